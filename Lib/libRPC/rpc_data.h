@@ -1,0 +1,27 @@
+// Facts about the type codes that the data, message and script parts all need.
+#pragma once
+
+namespace rpc {
+
+// Codes whose value lives in an owned heap buffer: 9(n), x(n), string, variant, arrays.
+inline bool IsVariableType(int nType) {
+  return (nType >= 6 && nType <= 9) || (nType >= 17 && nType <= 21);
+}
+
+// Codes whose buffer carries a terminating zero after its bytes.
+inline bool IsTextType(int nType) { return (nType >= 6 && nType <= 8) || nType == 17; }
+
+// Codes that no value may have: reads treat them as "no value".
+inline bool IsUnsetType(int nType) { return nType <= 0 || (nType >= 10 && nType <= 15) || nType >= 22; }
+
+// Bytes of one element of an array code (18 to 21), 1 for the text codes.
+inline int ElementSize(int nType) {
+  switch (nType) {
+    case 18: return 2;
+    case 19: return 4;
+    case 20: case 21: return 8;
+    default: return 1;
+  }
+}
+
+}  // namespace rpc

@@ -1,0 +1,92 @@
+// The client session: its connection, request queue, dispatch table and timers.
+//
+// A synchronous caller allocates a response record, queues it with its message and waits for
+// the record's state to become final. The record has two owners, the caller and the library;
+// each drops its share once (rpc::ReleaseResponse), and the last one frees the record and its
+// reply. So a record that never reached the dispatch table, or that the caller abandoned while
+// it was still queued, is freed exactly once and never sent after it was given up.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "CLibSocket.h"
+#include "CLibUtil_MyMutex.h"
+#include "CLibUtil_MyQueue.h"
+#include "libRPC.h"
+#include "rpc_format.h"
+
+namespace rpc {
+
+enum ResponseState {
+  kQueued = 0,
+  kSent = 1,
+  kReplied = 3,
+  kTimedOut = 4,
+  kClosed = 5,
+  kNotUsable = 6,
+  kSendError = 7,
+  kTableFull = 8,
+  kDone = 10,
+};
+
+inline constexpr int kDispatchSlots = 1024;
+inline constexpr int kQueueCapacity = 1024;
+inline constexpr int kReplyTimeoutSec = 180;
+inline constexpr int kKeepAliveSec = 30;      // heartbeat, and the reconnect interval
+// The largest body a session accepts: a header announcing more (or a negative length) cannot
+// be trusted and ends the connection.
+inline constexpr int kMaxBodyLength = 8 * 1024 * 1024;
+
+struct ResponseInfo {
+  std::atomic<int> nState;
+  int nTransactionId;
+  int nTimeout;             // seconds
+  std::uint64_t tQueuedMs;  // monotonic
+  int nSize;
+  char* lpBuffer;           // the reply, header included, network order
+  std::atomic<int> nOwners;
+};
+
+// One element of the request queue, copied by value.
+struct sQueue {
+  ResponseInfo* psResponse;
+  int nClientId;     // serving end only
+  void* psClient;    // serving end only
+  int nLength;
+  char* lpMessage;
+};
+
+ResponseInfo* NewResponse(int nTransactionId);
+void ReleaseResponse(ResponseInfo* psResponse);
+
+// Sets a new state unless the caller has already given the record up.
+inline bool MoveState(ResponseInfo* psResponse, int nFrom, int nTo) {
+  return psResponse->nState.compare_exchange_strong(nFrom, nTo);
+}
+
+}  // namespace rpc
+
+struct IFSession {
+  IFFormat* psRefIFFormat;
+  std::atomic<int> nTransactionCounter;
+  CLibUtil_MyMutex* pcDispatchLock;
+  char szDispatchLockName[128];
+  rpc::ResponseInfo** psDispatchTable;
+  int bServer;
+  int bClient;
+  std::atomic<int> bConnected;
+  int bReconnect;
+  CLibSocket* pcSocket;
+  int nServicePort;
+  char szHost[RPC_MAX_NAME + 1];
+  // Last request, heartbeat or reconnect attempt; "never" until the first, so the first round
+  // after connecting sends a heartbeat at once.
+  bool bSentOnce;
+  std::uint64_t tLastSendMs;
+  CLibUtil_MyQueue* pcReqeustQueue;
+  char szRequestQueueName[128];
+  PFN_SOCKET_HANDLER pfnNewSocket;
+  PFN_SOCKET_HANDLER pfnTermClient;
+  void* pUserData;
+};
