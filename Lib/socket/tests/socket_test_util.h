@@ -10,7 +10,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,5 +159,71 @@ class RefusingPort {
   int fd_;
   int port_;
 };
+
+// Brings the loopback interface of the current network namespace up or down.
+inline bool SetLoopback(bool up) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  ifreq request{};
+  strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  bool ok = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+  if (ok) {
+    if (up) {
+      request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+    } else {
+      request.ifr_flags = static_cast<short>(request.ifr_flags & ~IFF_UP);
+    }
+    ok = ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+  }
+  close(fd);
+  return ok;
+}
+
+inline bool WriteProcFile(const char* path, const char* text) {
+  int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = write(fd, text, strlen(text)) == static_cast<ssize_t>(strlen(text));
+  close(fd);
+  return ok;
+}
+
+// Runs `body` in a child process that has a network namespace of its own with loopback up, so
+// a test may change the kernel's network settings (or take loopback down) without touching
+// the machine's. Returns what `body` returned ("" when every check held), or a text starting
+// with "skip:" when this process may not make a namespace.
+inline std::string InPrivateNetwork(const std::function<std::string()>& body) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "pipe failed";
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    std::string report;
+    if (unshare(CLONE_NEWNET) != 0) {
+      report = std::string("skip: no network namespace: ") + strerror(errno);
+    } else if (!SetLoopback(true)) {
+      report = "skip: cannot bring loopback up";
+    } else {
+      report = body();
+    }
+    ssize_t ignored = write(pipeFds[1], report.data(), report.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string report;
+  char chunk[512];
+  ssize_t got;
+  while ((got = read(pipeFds[0], chunk, sizeof chunk)) > 0) report.append(chunk, static_cast<size_t>(got));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += " [child did not end cleanly]";
+  return report;
+}
+
+// Appends a failure text unless the condition holds, for checks inside InPrivateNetwork.
+inline void Check(std::string& failures, bool condition, const std::string& what) {
+  if (!condition) failures += what + "; ";
+}
 
 }  // namespace sockettest
