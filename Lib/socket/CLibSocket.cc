@@ -59,8 +59,7 @@ int CLibSocket::CreateClientSocket(const char* lpHost, unsigned short usPort, in
 
   if (bPingTest && libsocket_ping(m_szHost, 32, nEchoCount, nEchoTimeoutMs, 128, nullptr, nullptr,
                                   nullptr, nullptr, nullptr, nullptr, false) <= 0) {
-    LogStatus("CLibSocket::CreateClientSocket() : ping test failed", 0,
-              libsocket_flags(LOG_INFO));
+    LogStatus("CLibSocket::CreateClientSocket() : ping test failed", 0, libsocket_flags(LOG_INFO));
   } else {
     m_nClientSocket =
         libsocket_clientsocket(m_szHost, m_usPort, m_bDatagram ? SOCKET_MODE_UDP : SOCKET_MODE_TCP);
@@ -78,8 +77,7 @@ int CLibSocket::CreateClientSocket(const char* lpHost, unsigned short usPort, in
 
 int CLibSocket::CreateTcpClientSocket(const char* lpHost, unsigned short usPort, bool bPingTest,
                                       int nEchoCount, int nEchoTimeoutMs) {
-  return CreateClientSocket(lpHost, usPort, SOCKET_MODE_TCP, bPingTest, nEchoCount,
-                            nEchoTimeoutMs);
+  return CreateClientSocket(lpHost, usPort, SOCKET_MODE_TCP, bPingTest, nEchoCount, nEchoTimeoutMs);
 }
 
 void CLibSocket::Close() {

@@ -75,8 +75,7 @@ int libsocket_nvwrite(int sock, const char* buf, int len, int timeoutSec);
 // it. Outputs may be null; shortest time starts at 268435455. Progress lines at TRACE.
 // 1 every request answered (also count <= 0), 0 some timed out, -1 failure after a log line.
 int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int ttl, int* sent,
-                   int* received, int* minMs, int* maxMs, int* avgMs, int* lastTtl,
-                   bool progress);
+                   int* received, int* minMs, int* maxMs, int* avgMs, int* lastTtl, bool progress);
 
 // getaddrinfo with these hints (passive when lpHost is null). The list belongs to the caller,
 // released with freeaddrinfo; nullptr after an INFO line.
@@ -105,9 +104,9 @@ void libsocket_compute_icmp_checksum(int sock, unsigned char* lpMessage, int nLe
 // Checksum over the IPv6 pseudo-header (source: the local address that routes to psDest) and
 // the message; 0xFFFF after an ERROR line when the source cannot be found.
 unsigned short libsocket_compute_icmp6_pseudo_header_checksum(int sock,
-                                                             const unsigned char* lpMessage,
-                                                             int nLength,
-                                                             const sockaddr_in6* psDest);
+                                                              const unsigned char* lpMessage,
+                                                              int nLength,
+                                                              const sockaddr_in6* psDest);
 // The Internet checksum (RFC 1071) of the bytes, to be stored in memory order.
 unsigned short libsocket_checksum(const void* pData, int nLength);
 

@@ -145,8 +145,8 @@ int libsocket_clientsocket(const char* lpAddress, int nPort, int nMode) {
   }
   if (ConnectBounded(sock, reinterpret_cast<const sockaddr*>(&storage), length) != 0) {
     close(sock);
-    libsocket_log(libsocket_flags(LOG_INFO), "connect to server failed, ip=%s, port=%d protocol=tcp",
-                  lpAddress, nPort);
+    libsocket_log(libsocket_flags(LOG_INFO),
+                  "connect to server failed, ip=%s, port=%d protocol=tcp", lpAddress, nPort);
     return -1;
   }
   return sock;

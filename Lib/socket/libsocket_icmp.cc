@@ -70,9 +70,9 @@ unsigned short libsocket_checksum(const void* pData, int nLength) {
 }
 
 unsigned short libsocket_compute_icmp6_pseudo_header_checksum(int /*sock*/,
-                                                             const unsigned char* lpMessage,
-                                                             int nLength,
-                                                             const sockaddr_in6* psDest) {
+                                                              const unsigned char* lpMessage,
+                                                              int nLength,
+                                                              const sockaddr_in6* psDest) {
   // The source is the address the kernel would send from: connect a datagram socket to the
   // destination and ask which local address it chose.
   sockaddr_in6 source{};
@@ -150,7 +150,8 @@ int libsocket_parse_icmp_reply(const unsigned char* lpData, int nLength, int nFa
   if (icmp[0] != replyType || icmp[1] != 0) return 0;
   // ICMPv4 carries no pseudo-header, so a raw socket's copy can be checked here; the kernel
   // checks ICMPv6 and the datagram socket's replies before they reach us.
-  if (nFamily == AF_INET && withIpHeader && libsocket_checksum(icmp, static_cast<int>(icmpLength)) != 0) {
+  if (nFamily == AF_INET && withIpHeader &&
+      libsocket_checksum(icmp, static_cast<int>(icmpLength)) != 0) {
     return 0;
   }
   if (checkId && memcmp(icmp + 4, pIdSeq, 2) != 0) return 0;

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "libsocket.h"
 #include "liblog.h"
+#include "libsocket.h"
 
 void libsocket_log(unsigned int uFlags, const char* lpFormat, ...) {
   if ((uFlags & LOG_LEVELS) == 0 || lpFormat == nullptr) return;

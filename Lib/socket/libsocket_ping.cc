@@ -123,8 +123,8 @@ Wait AwaitReply(int sock, int family, bool datagram, const unsigned char* idSeq,
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) {
       libsocket_log(libsocket_flags(LOG_ERROR),
-                    "%s:: WaitForSingleObject failed : error code = %d, destination=%s", kFn,
-                    errno, destination);
+                    "%s:: WaitForSingleObject failed : error code = %d, destination=%s", kFn, errno,
+                    destination);
       return Wait::kFailed;
     }
     if (ready == 0) {
@@ -168,8 +168,7 @@ void SetPingSocketDenialForTesting(int nMask) { g_denied = nMask; }
 }  // namespace libsocket_internal
 
 int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int ttl, int* sent,
-                   int* received, int* minMs, int* maxMs, int* avgMs, int* lastTtl,
-                   bool progress) {
+                   int* received, int* minMs, int* maxMs, int* avgMs, int* lastTtl, bool progress) {
   const Stats out{sent, received, minMs, maxMs, avgMs, lastTtl};
   Set(out.sent, 0);
   Set(out.received, 0);
@@ -179,20 +178,22 @@ int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int
   Set(out.lastTtl, 0);
   const char* destination = dest != nullptr ? dest : "(null)";
 
-  AddrList target(dest != nullptr ? libsocket_resolve_address(dest, "0", AF_UNSPEC, 0, 0) : nullptr);
+  AddrList target(dest != nullptr ? libsocket_resolve_address(dest, "0", AF_UNSPEC, 0, 0)
+                                  : nullptr);
   if (!target) {
     libsocket_log(libsocket_flags(LOG_INFO), "%s:: bad destination name : %s", kFn, destination);
     return -1;
   }
   const int family = target->ai_family;
-  const int protocol = family == AF_INET6 ? static_cast<int>(IPPROTO_ICMPV6) : static_cast<int>(IPPROTO_ICMP);
+  const int protocol =
+      family == AF_INET6 ? static_cast<int>(IPPROTO_ICMPV6) : static_cast<int>(IPPROTO_ICMP);
   const sockaddr* destAddress = target->ai_addr;
   const socklen_t destLength = target->ai_addrlen;
 
   AddrList local(libsocket_resolve_address(nullptr, "0", family, 0, 0));
   if (!local) {
-    libsocket_log(libsocket_flags(LOG_INFO), "%s:: Unable to obtain the bind address ! : destination=%s",
-                  kFn, destination);
+    libsocket_log(libsocket_flags(LOG_INFO),
+                  "%s:: Unable to obtain the bind address ! : destination=%s", kFn, destination);
     return -1;
   }
 
@@ -200,8 +201,9 @@ int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int
   int rawError = 0, datagramError = 0;
   FdCloser sock{OpenIcmpSocket(family, protocol, &datagram, &rawError, &datagramError)};
   if (sock.fd < 0) {
-    libsocket_log(libsocket_flags(LOG_ERROR), "%s:: socket failed : error code = %d, destination=%s",
-                  kFn, datagramError != 0 ? datagramError : rawError, destination);
+    libsocket_log(libsocket_flags(LOG_ERROR),
+                  "%s:: socket failed : error code = %d, destination=%s", kFn,
+                  datagramError != 0 ? datagramError : rawError, destination);
     libsocket_log(libsocket_flags(LOG_ERROR),
                   "%s:: no ICMP socket : a raw socket needs CAP_NET_RAW (error code = %d) and the "
                   "ICMP datagram socket was refused (error code = %d; it is allowed only to the "
@@ -222,8 +224,9 @@ int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int
   std::unique_ptr<unsigned char, decltype(&free)> buffer(
       static_cast<unsigned char*>(malloc(kReceiveBuffer)), &free);
   if (!message || !buffer) {
-    libsocket_log(libsocket_flags(LOG_ERROR), "%s:: HeapAlloc failed : error code = %d, destination=%s",
-                  kFn, ENOMEM, destination);
+    libsocket_log(libsocket_flags(LOG_ERROR),
+                  "%s:: HeapAlloc failed : error code = %d, destination=%s", kFn, ENOMEM,
+                  destination);
     return -1;
   }
   if (family == AF_INET) {
@@ -254,7 +257,8 @@ int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int
   char printed[1025] = "";
   if (progress) {
     libsocket_print_address(destAddress, destLength, printed, sizeof printed);
-    libsocket_log(libsocket_flags(LOG_TRACE), "Pinging %s with %d bytes of data", printed, dataSize);
+    libsocket_log(libsocket_flags(LOG_TRACE), "Pinging %s with %d bytes of data", printed,
+                  dataSize);
   }
 
   const int wait = timeoutMs > 0 ? timeoutMs : 0;
@@ -271,16 +275,17 @@ int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int
     const std::int64_t deadline = libsocket_internal::MonotonicMs() + wait;
     if (sendto(sock.fd, message.get(), static_cast<size_t>(messageLength), MSG_NOSIGNAL,
                destAddress, destLength) < 0) {
-      libsocket_log(libsocket_flags(LOG_ERROR), "%s:: sendto failed : error code = %d, destination=%s",
-                    kFn, errno, destination);
+      libsocket_log(libsocket_flags(LOG_ERROR),
+                    "%s:: sendto failed : error code = %d, destination=%s", kFn, errno,
+                    destination);
       return -1;
     }
     Set(out.sent, ++nSent);
 
     int replyTtl = 0;
     sockaddr_storage from{};
-    Wait outcome = AwaitReply(sock.fd, family, datagram, idSeq, destAddress, deadline,
-                              buffer.get(), &replyTtl, &from, destination);
+    Wait outcome = AwaitReply(sock.fd, family, datagram, idSeq, destAddress, deadline, buffer.get(),
+                              &replyTtl, &from, destination);
     if (outcome == Wait::kFailed) return -1;
     if (outcome == Wait::kTimeout) {
       if (progress) libsocket_log(libsocket_flags(LOG_TRACE), "Request timed out.");
@@ -303,15 +308,18 @@ int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int
 
     if (progress) {
       char source[1025] = "";
-      libsocket_print_address(reinterpret_cast<const sockaddr*>(&from),
-                              from.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in),
-                              source, sizeof source);
+      libsocket_print_address(
+          reinterpret_cast<const sockaddr*>(&from),
+          from.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in), source,
+          sizeof source);
       if (time == 0) {
-        libsocket_log(libsocket_flags(LOG_TRACE), "Reply from %s: bytes=%d time<1ms sTTL=%d, gTTL=%d",
-                      source, dataSize, ttl, replyTtl);
+        libsocket_log(libsocket_flags(LOG_TRACE),
+                      "Reply from %s: bytes=%d time<1ms sTTL=%d, gTTL=%d", source, dataSize, ttl,
+                      replyTtl);
       } else {
-        libsocket_log(libsocket_flags(LOG_TRACE), "Reply from %s: bytes=%d time=%dms sTTL=%d, gTTL=%d",
-                      source, dataSize, time, ttl, replyTtl);
+        libsocket_log(libsocket_flags(LOG_TRACE),
+                      "Reply from %s: bytes=%d time=%dms sTTL=%d, gTTL=%d", source, dataSize, time,
+                      ttl, replyTtl);
       }
     }
   }

@@ -1,7 +1,7 @@
 // Address and service resolution for the IPv4 client sockets, with the services file read
 // directly when the system's services database does not know a name.
-#include <netdb.h>
 #include <arpa/inet.h>
+#include <netdb.h>
 
 #include <cctype>
 #include <cstdio>
@@ -80,7 +80,8 @@ LibSocketServEnt* libsocket_getservbyname_file(const char* lpService, const char
     size_t nameLength, portLength, aliasLength = 0;
     if (!NextWord(&cursor, &name, &nameLength) || !NextWord(&cursor, &port, &portLength)) continue;
     NextWord(&cursor, &alias, &aliasLength);
-    if (memchr(name, '#', nameLength) != nullptr || memchr(port, '#', portLength) != nullptr) continue;
+    if (memchr(name, '#', nameLength) != nullptr || memchr(port, '#', portLength) != nullptr)
+      continue;
     if (nameLength != strlen(lpService) || memcmp(name, lpService, nameLength) != 0) continue;
     if (nameLength >= sizeof psEntry->szName) continue;  // a name we could not hold whole
 

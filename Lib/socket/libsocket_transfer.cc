@@ -39,8 +39,8 @@ int Transfer(Direction direction, int sock, char* readBuffer, const char* writeD
     }
     if (moved == 0) return 0;  // the peer closed (what was moved so far is not reported)
     const int error = errno;
-    const char* name = reading ? "libsocket_nvread(): recv() failed"
-                               : "libsocket_nvwrite(): send() failed";
+    const char* name =
+        reading ? "libsocket_nvread(): recv() failed" : "libsocket_nvwrite(): send() failed";
     switch (error) {
       case EINTR:
         continue;

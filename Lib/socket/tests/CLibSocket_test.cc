@@ -24,8 +24,8 @@ TEST(CLibSocketTest, CreateConnectsAndSaysSo) {
     Listener server(family);
     {
       CLibSocket socket;
-      ASSERT_EQ(socket.CreateTcpClientSocket(server.Host(), static_cast<unsigned short>(server.Port()),
-                                             false, 2, 1500),
+      ASSERT_EQ(socket.CreateTcpClientSocket(
+                    server.Host(), static_cast<unsigned short>(server.Port()), false, 2, 1500),
                 1);
       EXPECT_TRUE(socket.IsClient());
       EXPECT_GT(socket.GetSocket(), 0);
@@ -39,8 +39,8 @@ TEST(CLibSocketTest, CreateConnectsAndSaysSo) {
       EXPECT_EQ(std::string(buffer, 4), "pong");
       close(peer);
     }  // destruction closes
-    const std::string where = std::string("host-ip=") + server.Host() + ", port=" +
-                              PortText(server.Port()) + ", protocol=tcp";
+    const std::string where = std::string("host-ip=") + server.Host() +
+                              ", port=" + PortText(server.Port()) + ", protocol=tcp";
     EXPECT_TRUE(log.Has("TRACE", "client started : " + where)) << log.Dump();
     EXPECT_TRUE(log.Has("TRACE", "client closed : " + where)) << log.Dump();
   }
@@ -59,12 +59,14 @@ TEST(CLibSocketTest, FailedCreateLeavesItIdleAndReconnectMendsIt) {
   const int port = ntohs(sin.sin_port);
 
   CLibSocket socket;
-  EXPECT_EQ(socket.CreateTcpClientSocket("127.0.0.1", static_cast<unsigned short>(port), false, 2,
-                                         1500),
-            -1);
+  EXPECT_EQ(
+      socket.CreateTcpClientSocket("127.0.0.1", static_cast<unsigned short>(port), false, 2, 1500),
+      -1);
   EXPECT_FALSE(socket.IsClient());
-  EXPECT_TRUE(log.Has("INFO", "CLibSocket::CreateClientSocket() : client starting failed : "
-                              "host-ip=127.0.0.1, port=" + PortText(port) + ", protocol=tcp"))
+  EXPECT_TRUE(log.Has("INFO",
+                      "CLibSocket::CreateClientSocket() : client starting failed : "
+                      "host-ip=127.0.0.1, port=" +
+                          PortText(port) + ", protocol=tcp"))
       << log.Dump();
   char buffer[4] = {};
   EXPECT_EQ(socket.Read(buffer, 4, 1), -1);
@@ -96,8 +98,8 @@ TEST(CLibSocketTest, ReconnectToNobodyLeavesItIdle) {
   EXPECT_EQ(socket.Reconnect(), -1);
   EXPECT_FALSE(socket.IsClient());
   EXPECT_EQ(socket.Read(nullptr, 0, 1), -1);
-  EXPECT_TRUE(log.Has("INFO", "connect to server failed, ip=127.0.0.1, port=" + PortText(port) +
-                                  " protocol=tcp"))
+  EXPECT_TRUE(log.Has(
+      "INFO", "connect to server failed, ip=127.0.0.1, port=" + PortText(port) + " protocol=tcp"))
       << log.Dump();
 }
 
@@ -145,8 +147,8 @@ TEST(CLibSocketTest, SelectOnAClosedDescriptorFailsWithItsLine) {
   close(socket.GetSocket());  // behind the object's back
   EXPECT_EQ(socket.Select(0, 1000), -1);
   EXPECT_TRUE(log.Has("ERROR", "CLibSocket::Select() : select() failed : host-ip=127.0.0.1, port=" +
-                                   PortText(server.Port()) + ", protocol=tcp, error code=" +
-                                   std::to_string(EBADF)))
+                                   PortText(server.Port()) +
+                                   ", protocol=tcp, error code=" + std::to_string(EBADF)))
       << log.Dump();
   EXPECT_EQ(socket.Select(-1, 0), -1);
 }
@@ -175,8 +177,10 @@ TEST(CLibSocketTest, HostLongerThanItsFieldIsRefused) {
   const std::string host = "127.000.000.001.padding.padding.example";  // 39 characters
   EXPECT_EQ(socket.CreateTcpClientSocket(host.c_str(), 80, false, 2, 1500), -1);
   EXPECT_FALSE(socket.IsClient());
-  EXPECT_TRUE(log.Has("ERROR", "CLibSocket::CreateClientSocket() : host name too long or missing, "
-                               "host=" + host))
+  EXPECT_TRUE(log.Has("ERROR",
+                      "CLibSocket::CreateClientSocket() : host name too long or missing, "
+                      "host=" +
+                          host))
       << log.Dump();
 }
 
@@ -213,11 +217,12 @@ TEST(CLibSocketTest, PingTestGuardsTheConnection) {
             -1);
   libsocket_internal::SetPingSocketDenialForTesting(0);
   EXPECT_FALSE(socket.IsClient());
-  EXPECT_TRUE(log.Has("INFO", "CLibSocket::CreateClientSocket() : ping test failed : "
-                              "host-ip=127.0.0.1, port=" + PortText(server.Port()) +
-                              ", protocol=tcp"))
+  EXPECT_TRUE(log.Has("INFO",
+                      "CLibSocket::CreateClientSocket() : ping test failed : "
+                      "host-ip=127.0.0.1, port=" +
+                          PortText(server.Port()) + ", protocol=tcp"))
       << log.Dump();
-  EXPECT_GE(server.Accept(), 0);                     // the first object's connection
+  EXPECT_GE(server.Accept(), 0);  // the first object's connection
   EXPECT_EQ(server.Accept(200), -1) << "no second connection was made";
 }
 

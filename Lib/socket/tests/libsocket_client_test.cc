@@ -1,7 +1,6 @@
 // Client sockets by address and by host and service, against listeners on loopback.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
@@ -75,8 +74,9 @@ TEST(LibSocketClient, ByAddressRefusesWhatIsNoNumericAddress) {
   for (const Case& c : cases) {
     CapturedLog log;
     EXPECT_EQ(libsocket_clientsocket(c.address, c.port, SOCKET_MODE_TCP), -1) << c.address;
-    EXPECT_TRUE(log.Has("ERROR", std::string("libsocket_clientsocket: ip address analysis fail, ip=") +
-                                     c.shown + ", port=" + std::to_string(c.port) + " protocol=tcp"))
+    EXPECT_TRUE(
+        log.Has("ERROR", std::string("libsocket_clientsocket: ip address analysis fail, ip=") +
+                             c.shown + ", port=" + std::to_string(c.port) + " protocol=tcp"))
         << log.Dump();
   }
 }

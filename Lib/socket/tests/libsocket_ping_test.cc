@@ -93,8 +93,8 @@ TEST(LibSocketPing, BothFamiliesWorkInOneProcess) {
 TEST(LibSocketPing, QuietWithoutProgressAndNullOutputs) {
   CapturedLog log;
   if (!RawAllowed() && !DatagramPingAllowed()) GTEST_SKIP() << "no ICMP socket for this process";
-  EXPECT_EQ(libsocket_ping("127.0.0.1", 0, 2, 1500, 64, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr, false),
+  EXPECT_EQ(libsocket_ping("127.0.0.1", 0, 2, 1500, 64, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, false),
             1);
   EXPECT_TRUE(log.Lines().empty()) << log.Dump();
 }
@@ -117,13 +117,15 @@ TEST(LibSocketPing, UnresolvableDestinationGivesTwoInfoLines) {
   EXPECT_EQ(s.sent, 0);
   std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(lines.size(), 2u) << log.Dump();
-  EXPECT_TRUE(StartsWith(lines[0], CapturedLog::Expected(
-                                      "INFO", "libsocket_resolve_address:: Invalid address "
-                                              "no-such-host.invalid, getaddrinfo failed : "
-                                              "error code = ")))
+  EXPECT_TRUE(
+      StartsWith(lines[0], CapturedLog::Expected("INFO",
+                                                 "libsocket_resolve_address:: Invalid address "
+                                                 "no-such-host.invalid, getaddrinfo failed : "
+                                                 "error code = ")))
       << lines[0];
-  EXPECT_EQ(lines[1], CapturedLog::Expected("INFO", "libsocket_ping:: bad destination name : "
-                                                    "no-such-host.invalid"));
+  EXPECT_EQ(lines[1], CapturedLog::Expected("INFO",
+                                            "libsocket_ping:: bad destination name : "
+                                            "no-such-host.invalid"));
 }
 
 TEST(LibSocketPing, NoIcmpSocketOfEitherKindIsAnErrorWithItsReason) {
@@ -134,13 +136,15 @@ TEST(LibSocketPing, NoIcmpSocketOfEitherKindIsAnErrorWithItsReason) {
     EXPECT_EQ(Ping(dest, 2, 100, &s), -1);
     EXPECT_EQ(s.sent, 0);
     const std::string d = dest;
-    EXPECT_TRUE(log.Has("ERROR", "libsocket_ping:: socket failed : error code = 13, destination=" + d))
+    EXPECT_TRUE(
+        log.Has("ERROR", "libsocket_ping:: socket failed : error code = 13, destination=" + d))
         << log.Dump();
     EXPECT_TRUE(log.Has("ERROR",
                         "libsocket_ping:: no ICMP socket : a raw socket needs CAP_NET_RAW (error "
                         "code = 1) and the ICMP datagram socket was refused (error code = 13; it "
                         "is allowed only to the groups in net.ipv4.ping_group_range), "
-                        "destination=" + d))
+                        "destination=" +
+                            d))
         << log.Dump();
   }
 }
@@ -157,8 +161,8 @@ TEST(LibSocketPing, WithoutRawSocketsTheSystemsDatagramRuleDecides) {
     EXPECT_EQ(s.received, 2);
   } else {
     EXPECT_EQ(result, -1);
-    EXPECT_TRUE(log.Has("ERROR",
-                        "libsocket_ping:: socket failed : error code = 13, destination=127.0.0.1"))
+    EXPECT_TRUE(
+        log.Has("ERROR", "libsocket_ping:: socket failed : error code = 13, destination=127.0.0.1"))
         << log.Dump();
   }
 }
@@ -269,17 +273,18 @@ TEST(LibSocketPing, PrintAddressGivesTheNumericHostCutToTheBuffer) {
   v4.sin_family = AF_INET;
   v4.sin_addr.s_addr = htonl(0xC0A8000A);
   char small[6];
-  EXPECT_EQ(libsocket_print_address(reinterpret_cast<sockaddr*>(&v4), sizeof v4, small, sizeof small),
-            0);
+  EXPECT_EQ(
+      libsocket_print_address(reinterpret_cast<sockaddr*>(&v4), sizeof v4, small, sizeof small), 0);
   EXPECT_STREQ(small, "192.1");
   CapturedLog log;
   sockaddr bad{};
   bad.sa_family = 12345;
   EXPECT_NE(libsocket_print_address(&bad, sizeof bad, text, sizeof text), 0);
   ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_TRUE(StartsWith(log.Lines()[0],
-                         CapturedLog::Expected("ERROR", "libsocket_print_address:: getnameinfo "
-                                                        "failed : error code = ")))
+  EXPECT_TRUE(
+      StartsWith(log.Lines()[0], CapturedLog::Expected("ERROR",
+                                                       "libsocket_print_address:: getnameinfo "
+                                                       "failed : error code = ")))
       << log.Dump();
 }
 

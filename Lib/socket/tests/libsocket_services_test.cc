@@ -70,15 +70,15 @@ TEST(LibSocketServices, SkipsLinesThatCannotGiveAPort) {
     int port;  // 0: not found
   };
   const Case cases[] = {
-      {"#svc 1/tcp\nsvc 2/tcp\n", "svc", 2},          // a commented line
-      {"svc#x 3/tcp\n", "svc#x", 0},                  // '#' in the name
-      {"svc 4#/tcp\nsvc 5/tcp\n", "svc", 5},          // '#' in the port word
-      {"svc 6tcp\nsvc 7/tcp\n", "svc", 7},            // no '/'
-      {"svc /tcp\nsvc x8/tcp\nsvc 9/tcp\n", "svc", 9},  // no digits, or not only digits
+      {"#svc 1/tcp\nsvc 2/tcp\n", "svc", 2},                  // a commented line
+      {"svc#x 3/tcp\n", "svc#x", 0},                          // '#' in the name
+      {"svc 4#/tcp\nsvc 5/tcp\n", "svc", 5},                  // '#' in the port word
+      {"svc 6tcp\nsvc 7/tcp\n", "svc", 7},                    // no '/'
+      {"svc /tcp\nsvc x8/tcp\nsvc 9/tcp\n", "svc", 9},        // no digits, or not only digits
       {"svc 0/tcp\nsvc 70000/tcp\nsvc 11/tcp\n", "svc", 11},  // outside 1-65535
-      {"SVC 12/tcp\nsvc 13/tcp\n", "svc", 13},        // names compare case-sensitively
-      {"svcx 14/tcp\nsv 15/tcp\n", "svc", 0},         // whole-word match only
-      {"svc\n\n   \nsvc 16/tcp", "svc", 16},         // short lines; no final newline
+      {"SVC 12/tcp\nsvc 13/tcp\n", "svc", 13},                // names compare case-sensitively
+      {"svcx 14/tcp\nsv 15/tcp\n", "svc", 0},                 // whole-word match only
+      {"svc\n\n   \nsvc 16/tcp", "svc", 16},                  // short lines; no final newline
   };
   for (const Case& c : cases) {
     ServicesFile file(c.content);

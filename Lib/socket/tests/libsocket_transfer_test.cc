@@ -154,11 +154,11 @@ TEST(LibSocketTransfer, WritingToAResetConnectionFailsWithItsLineAndNoSignal) {
   int second = libsocket_nvwrite(c.client, block.data(), static_cast<int>(block.size()), 2);
   EXPECT_EQ(first, -1);
   EXPECT_EQ(second, -1);
-  EXPECT_TRUE(log.Has("INFO", "libsocket_nvwrite(): send() failed : error code=" +
-                                  std::to_string(ECONNRESET)))
+  EXPECT_TRUE(log.Has(
+      "INFO", "libsocket_nvwrite(): send() failed : error code=" + std::to_string(ECONNRESET)))
       << log.Dump();
-  EXPECT_TRUE(log.Has("INFO", "libsocket_nvwrite(): send() failed : error code=" +
-                                  std::to_string(EPIPE)))
+  EXPECT_TRUE(
+      log.Has("INFO", "libsocket_nvwrite(): send() failed : error code=" + std::to_string(EPIPE)))
       << log.Dump();
 }
 

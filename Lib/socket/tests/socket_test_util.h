@@ -4,17 +4,16 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <fcntl.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -213,7 +212,8 @@ inline std::string InPrivateNetwork(const std::function<std::string()>& body) {
   std::string report;
   char chunk[512];
   ssize_t got;
-  while ((got = read(pipeFds[0], chunk, sizeof chunk)) > 0) report.append(chunk, static_cast<size_t>(got));
+  while ((got = read(pipeFds[0], chunk, sizeof chunk)) > 0)
+    report.append(chunk, static_cast<size_t>(got));
   close(pipeFds[0]);
   int status = 0;
   waitpid(child, &status, 0);
