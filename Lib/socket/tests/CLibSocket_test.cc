@@ -201,6 +201,10 @@ TEST(CLibSocketTest, DatagramClientStaysDatagramOnReconnect) {
 TEST(CLibSocketTest, PingTestGuardsTheConnection) {
   CapturedLog log;
   Listener server;
+  int probe = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  if (probe < 0) probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
+  if (probe < 0) GTEST_SKIP() << "this process may open no ICMP socket to ping with";
+  close(probe);
   {
     CLibSocket socket;
     EXPECT_EQ(socket.CreateTcpClientSocket("127.0.0.1", static_cast<unsigned short>(server.Port()),
