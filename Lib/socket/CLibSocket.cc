@@ -37,6 +37,7 @@ int CLibSocket::CreateClientSocket(const char* lpHost, unsigned short usPort, in
                                    bool bPingTest, int nEchoCount, int nEchoTimeoutMs) {
   // A socket left from an earlier create is ours to close, whatever the flags say.
   if (m_nClientSocket > 0) close(m_nClientSocket);
+  ++m_nSocketGeneration;
   m_nClientSocket = 0;
 
   if (lpHost == nullptr || strlen(lpHost) >= sizeof m_szHost) {
@@ -61,6 +62,7 @@ int CLibSocket::CreateClientSocket(const char* lpHost, unsigned short usPort, in
                                   nullptr, nullptr, nullptr, nullptr, false) <= 0) {
     LogStatus("CLibSocket::CreateClientSocket() : ping test failed", 0, libsocket_flags(LOG_INFO));
   } else {
+    ++m_nSocketGeneration;
     m_nClientSocket =
         libsocket_clientsocket(m_szHost, m_usPort, m_bDatagram ? SOCKET_MODE_UDP : SOCKET_MODE_TCP);
     if (m_nClientSocket > 0) {
@@ -85,6 +87,7 @@ void CLibSocket::Close() {
     if (m_nClientSocket > 0) close(m_nClientSocket);
     LogStatus("client closed", 0, libsocket_flags(LOG_TRACE));
   }
+  ++m_nSocketGeneration;
   m_nClientSocket = 0;
   m_bClient = 0;
 }
@@ -93,9 +96,11 @@ int CLibSocket::Reconnect() {
   if (m_nClientSocket > 0) close(m_nClientSocket);
   if (m_usPort != 0) {
     // A datagram client stays a datagram client.
+    ++m_nSocketGeneration;
     m_nClientSocket =
         libsocket_clientsocket(m_szHost, m_usPort, m_bDatagram ? SOCKET_MODE_UDP : SOCKET_MODE_TCP);
   } else {
+    ++m_nSocketGeneration;
     m_nClientSocket = libsocket_clientsocket(m_szHost, m_szService, m_szProtocol);
   }
   if (m_nClientSocket > 0) {
@@ -140,14 +145,32 @@ int CLibSocket::Select(int nSeconds, int nMicroseconds) {
   }
 }
 
+// The option stays on the socket after a transfer, so setting the same value again is a
+// system call that changes nothing; the remembered values belong to this descriptor only.
 int CLibSocket::Read(char* lpBuffer, int nLength, int nTimeoutSec) {
   if (!m_bClient) return -1;
-  return libsocket_nvread(m_nClientSocket, lpBuffer, nLength, nTimeoutSec);
+  ForgetTimeoutsOfOtherSockets();
+  int nEffective = libsocket_internal::EffectiveTimeoutSec(nTimeoutSec);
+  bool bSet = nEffective != m_nReadTimeoutSet;
+  m_nReadTimeoutSet = nEffective;
+  return libsocket_internal::TransferWithTimeoutSet(true, m_nClientSocket, lpBuffer, nullptr, nLength,
+                                                    nTimeoutSec, bSet);
 }
 
 int CLibSocket::Write(const char* lpData, int nLength, int nTimeoutSec) {
   if (!m_bClient) return -1;
-  return libsocket_nvwrite(m_nClientSocket, lpData, nLength, nTimeoutSec);
+  ForgetTimeoutsOfOtherSockets();
+  int nEffective = libsocket_internal::EffectiveTimeoutSec(nTimeoutSec);
+  bool bSet = nEffective != m_nWriteTimeoutSet;
+  m_nWriteTimeoutSet = nEffective;
+  return libsocket_internal::TransferWithTimeoutSet(false, m_nClientSocket, nullptr, lpData, nLength,
+                                                    nTimeoutSec, bSet);
+}
+
+void CLibSocket::ForgetTimeoutsOfOtherSockets() {
+  if (m_nTimeoutGeneration == m_nSocketGeneration) return;
+  m_nTimeoutGeneration = m_nSocketGeneration;
+  m_nReadTimeoutSet = m_nWriteTimeoutSet = 0;
 }
 
 void CLibSocket::LogStatus(const char* lpMessage, int nErrorCode, unsigned int uFlags) {

@@ -46,4 +46,11 @@ class CLibSocket {
   int m_bDatagram;
   int m_bAddress;
   int m_nClientSocket;  // 0 when none, -1 after a failed connect
+  // The time-outs last set on the socket, valid while no other socket has
+  // taken its place (a new socket may reuse the number of a closed one, hence a generation).
+  void ForgetTimeoutsOfOtherSockets();
+  unsigned m_nSocketGeneration = 0;
+  unsigned m_nTimeoutGeneration = 0;
+  int m_nReadTimeoutSet = 0;
+  int m_nWriteTimeoutSet = 0;
 };

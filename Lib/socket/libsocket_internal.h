@@ -34,4 +34,13 @@ inline std::int64_t MonotonicMs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// The time-out a transfer really sets: a negative one would be refused by the kernel, so it
+// means "the default" like 0 does.
+inline int EffectiveTimeoutSec(int timeoutSec) { return timeoutSec > 0 ? timeoutSec : 60; }
+
+// libsocket_nvread / libsocket_nvwrite, leaving the socket's time-out option alone when the
+// caller knows it already holds this value (a connection object remembers what it set).
+int TransferWithTimeoutSet(bool reading, int sock, char* buf, const char* data, int len,
+                           int timeoutSec, bool setTimeout);
+
 }  // namespace libsocket_internal

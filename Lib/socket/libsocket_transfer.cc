@@ -19,11 +19,12 @@ constexpr int kDefaultTimeoutSec = 60;
 enum class Direction { kRead, kWrite };
 
 int Transfer(Direction direction, int sock, char* readBuffer, const char* writeData, int len,
-             int timeoutSec) {
+             int timeoutSec, bool setTimeout = true) {
   const bool reading = direction == Direction::kRead;
-  // A negative time-out would be refused by the kernel; it means "the default" like 0 does.
-  timeval limit{timeoutSec > 0 ? timeoutSec : kDefaultTimeoutSec, 0};
-  setsockopt(sock, SOL_SOCKET, reading ? SO_RCVTIMEO : SO_SNDTIMEO, &limit, sizeof limit);
+  if (setTimeout) {
+    timeval limit{libsocket_internal::EffectiveTimeoutSec(timeoutSec), 0};
+    setsockopt(sock, SOL_SOCKET, reading ? SO_RCVTIMEO : SO_SNDTIMEO, &limit, sizeof limit);
+  }
   if (len == 0) return 0;
   // A negative length or a missing buffer would reach the kernel as a huge size.
   if (len < 0 || (reading ? readBuffer == nullptr : writeData == nullptr)) return -1;
@@ -70,6 +71,12 @@ int Transfer(Direction direction, int sock, char* readBuffer, const char* writeD
 }
 
 }  // namespace
+
+int libsocket_internal::TransferWithTimeoutSet(bool reading, int sock, char* buf, const char* data,
+                                               int len, int timeoutSec, bool setTimeout) {
+  return Transfer(reading ? Direction::kRead : Direction::kWrite, sock, buf, data, len, timeoutSec,
+                  setTimeout);
+}
 
 int libsocket_nvread(int sock, char* buf, int len, int timeoutSec) {
   return Transfer(Direction::kRead, sock, buf, nullptr, len, timeoutSec);

@@ -171,6 +171,25 @@ TEST(CLibSocketTest, ASecondCreateClosesTheFirstConnection) {
   close(first);
 }
 
+// The time-out is set once per socket and value; a reconnected socket (which may get the same
+// descriptor number) must get it again, or its read would wait for ever.
+TEST(CLibSocketTest, ReadTimeOutHoldsAcrossReconnects) {
+  Listener server;
+  CLibSocket socket;
+  ASSERT_EQ(socket.CreateTcpClientSocket("127.0.0.1", static_cast<unsigned short>(server.Port()),
+                                         false, 2, 1500),
+            1);
+  int first = server.Accept();
+  char buffer[4];
+  EXPECT_EQ(socket.Read(buffer, sizeof buffer, 1), -2);
+  ASSERT_GT(socket.Reconnect(), 0);
+  int second = server.Accept();
+  EXPECT_EQ(socket.Read(buffer, sizeof buffer, 1), -2);
+  EXPECT_EQ(socket.Read(buffer, sizeof buffer, 1), -2);
+  close(first);
+  close(second);
+}
+
 TEST(CLibSocketTest, HostLongerThanItsFieldIsRefused) {
   CapturedLog log;
   CLibSocket socket;
