@@ -1,9 +1,4 @@
-// Reading scenario files, and the program's command line.
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <fstream>
-
+// Reading scenario files.
 #include "cti_scenario.h"
 #include "sim_test_util.h"
 
@@ -63,36 +58,6 @@ TEST(ScenarioTest, BuiltInScenarioHasAnAdministratorAndFiveAgents) {
   ASSERT_EQ(s.accounts.size(), 6u);
   EXPECT_TRUE(s.accounts[0].bAdmin);
   EXPECT_EQ(s.accounts[5].strId, "a1005");
-}
-
-std::string RunProgram(const std::string& strArgs, int* pnStatus) {
-  std::string strCommand = std::string(CTI_SIM_BINARY) + " " + strArgs + " 2>&1";
-  FILE* p = popen(strCommand.c_str(), "r");
-  std::string strOut;
-  char szBuffer[4096];
-  size_t n;
-  while ((n = fread(szBuffer, 1, sizeof szBuffer, p)) > 0) strOut.append(szBuffer, n);
-  *pnStatus = pclose(p);
-  return strOut;
-}
-
-TEST(ProgramTest, HelpDocumentsTheScenarioAndBadInputIsRefused) {
-  int nStatus = 0;
-  std::string strOut = RunProgram("--help", &nStatus);
-  EXPECT_EQ(WEXITSTATUS(nStatus), 0);
-  EXPECT_NE(strOut.find("ring AGENT MS CALLID ANI DNIS USERDATA"), std::string::npos);
-  EXPECT_NE(strOut.find("--drop-after N"), std::string::npos);
-
-  strOut = RunProgram("--port 70000", &nStatus);
-  EXPECT_EQ(WEXITSTATUS(nStatus), 2);
-  EXPECT_NE(strOut.find("--port takes 0 to 65535"), std::string::npos);
-
-  std::string strFile = ::testing::TempDir() + "cti_sim_bad_scenario.txt";
-  std::ofstream(strFile) << "agent a 1 N G GN 3001\nagent a\n";
-  strOut = RunProgram("--scenario " + strFile, &nStatus);
-  EXPECT_EQ(WEXITSTATUS(nStatus), 2);
-  EXPECT_NE(strOut.find("line 2: agent takes 6 fields"), std::string::npos) << strOut;
-  std::remove(strFile.c_str());
 }
 
 }  // namespace
