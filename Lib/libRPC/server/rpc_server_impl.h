@@ -59,11 +59,11 @@ struct CLibRPC_Server::Impl {
   std::thread cThread;
   std::atomic<bool> bRunning{false};
   std::atomic<bool> bStop{false};
-  std::thread::id loopThread;
+  std::atomic<std::thread::id> loopThread;
 
   // Events fired by a handler go out after its reply: while a handler runs on the loop thread,
   // they wait here (client id, message).
-  bool bInHandler = false;
+  std::atomic<bool> bInHandler{false};
   std::vector<std::pair<int, std::string>> staged;
 
   ~Impl();

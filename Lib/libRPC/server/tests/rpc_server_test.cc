@@ -212,6 +212,27 @@ TEST_F(ServerTest, ClosingAClientFailsItsPendingCallAndReportsTheClose) {
   EXPECT_EQ(nClosed.load(), 1);
 }
 
+TEST(ServerListenTest, AnyAddressServesBothLoopbacks) {
+  CLibRPC_Server server;
+  ASSERT_EQ(server.SetScript(servertest::kServerScript), 1);
+  ASSERT_EQ(server.Listen("any", 0), 1);
+  ASSERT_EQ(server.Start(), 1);
+  servertest::RawClient v4(server.GetPort());
+  ASSERT_TRUE(v4.bConnected);
+  int nLength = 0;
+  char* lpRequest = libRPC_Message_PackProperty(nullptr, 'G', "COUNT", nullptr, 1, 0, &nLength);
+  v4.Send(servertest::Packed(lpRequest, nLength));
+  EXPECT_EQ(v4.ReadMessage().size(), 36u);
+
+  int nSocket = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 sAddress{};
+  sAddress.sin6_family = AF_INET6;
+  sAddress.sin6_port = htons(static_cast<uint16_t>(server.GetPort()));
+  sAddress.sin6_addr = in6addr_loopback;
+  EXPECT_EQ(connect(nSocket, reinterpret_cast<sockaddr*>(&sAddress), sizeof sAddress), 0);
+  close(nSocket);
+}
+
 TEST(ServerListenTest, ListensOnIpv6LoopbackAndRefusesABadAddress) {
   CLibRPC_Server server;
   ASSERT_EQ(server.SetScript(servertest::kServerScript), 1);

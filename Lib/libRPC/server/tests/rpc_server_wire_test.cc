@@ -96,6 +96,31 @@ TEST_F(WireTest, SetPropertyWithoutHandlerIsAcknowledgedWithNoAccess) {
   EXPECT_EQ(client.ReadMessage(), Header(3, 'P', 'A', 4, RPC_ERR_NO_ACCESS, 0));
 }
 
+TEST(WireSetTest, SetPropertyHandlerSeesTheValueAndItsResultIsAcknowledged) {
+  CLibRPC_Server server;
+  ASSERT_EQ(server.SetScript(servertest::kServerScript), 1);
+  std::string strSeen;
+  ASSERT_EQ(server.OnPropertySet("NAME",
+                                 [&](const rpcserver::Request& sRequest, Data* psValue) {
+                                   strSeen = libRPC_GetDataString(psValue, nullptr, nullptr);
+                                   return sRequest.nTransactionId + 100;
+                                 }),
+            1);
+  ASSERT_EQ(server.Listen("127.0.0.1", 0), 1);
+  ASSERT_EQ(server.Start(), 1);
+  RawClient client(server.GetPort());
+  Data sValue;
+  libRPC_InitData(&sValue);
+  libRPC_SetDataString(&sValue, "park");
+  int nLength = 0;
+  char* p = libRPC_Message_PackProperty(nullptr, 'S', "NAME", &sValue, 8, 0, &nLength);
+  libRPC_FreeData(&sValue);
+  client.Send(Packed(p, nLength));
+  EXPECT_EQ(client.ReadMessage(), Header(3, 'P', 'A', 8, 108, 0));
+  server.Stop();
+  EXPECT_EQ(strSeen, "park");
+}
+
 TEST_F(WireTest, UndeclaredNamesGetTheNotFoundCodes) {
   RawClient client(server_.GetPort());
   int nLength = 0;
