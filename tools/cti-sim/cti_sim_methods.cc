@@ -62,16 +62,14 @@ int CtiSimulator::Login(const rpcserver::Request& sRequest, Params* psIn, bool b
   if (nCode == 1 && a->nClientId > 0 && a->nClientId != sRequest.nClientId) nCode = kAlreadyLoggedIn;
   if (nCode == 1) {
     // A connection is one login: a second login on it replaces the first.
-    if (Agent* psOld = AgentOfClient(sRequest.nClientId); psOld != nullptr && psOld != a) {
-      psOld->nClientId = 0;
-      if (!m_pLive) SetState(psOld, kStateLogout, platform::TickMs());
-    }
+    if (Agent* psOld = AgentOfClient(sRequest.nClientId); psOld != nullptr && psOld != a) LogOut(psOld);
     std::uint64_t nNow = platform::TickMs();
     a->nClientId = sRequest.nClientId;
     a->strShownLastLogin = a->sAccount.strLastLogin.empty() ? NowText() : a->sAccount.strLastLogin;
     a->sAccount.strLastLogin = NowText();
     if (!strExtension.empty()) a->strExtension = strExtension;
     if (a->nState == kStateLogout) SetState(a, kStateLogin, nNow);
+    std::erase_if(m_pending, [a](const PendingEvent& e) { return e.sEvent.strAgentId == a->sAccount.strId; });
     for (const ScriptedEvent& e : m_sOptions.scenario.events)
       if (e.strAgentId == a->sAccount.strId) m_pending.push_back({nNow + static_cast<std::uint64_t>(e.nDelayMs), e});
     m_cServer.FireEvent(sRequest.nClientId, "OnLoginOk", nullptr, 0);

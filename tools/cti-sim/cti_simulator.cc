@@ -64,12 +64,9 @@ int CtiSimulator::Open() {
       [this](int nClientId, const char* lpAddress) { Log("CONNECT client=%d address=[%s]", nClientId, lpAddress); },
       [this](int nClientId, const char* lpAddress) {
         Log("CLOSE client=%d address=[%s]", nClientId, lpAddress);
+        m_messageCounts.erase(nClientId);
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (Agent* a = AgentOfClient(nClientId)) {
-          a->nClientId = 0;
-          // A live agent goes on by the schedule; an agent of a client logs out with it.
-          if (!m_pLive) SetState(a, kStateLogout, platform::TickMs());
-        }
+        if (Agent* a = AgentOfClient(nClientId)) LogOut(a);
       });
   m_cServer.SetAckHandler([this](const rpcserver::EventAck& sAck) {
     Log("ACK client=%d tx=%d result=%d event=[%s]", sAck.nClientId, sAck.nTransactionId, sAck.nResult,
@@ -78,7 +75,6 @@ int CtiSimulator::Open() {
   m_cServer.SetMessageObserver([this](int nClientId, const RPCHeader& sHeader, const char* lpName) {
     Log("RECV client=%d %c/%c tx=%d result=%d body=%d name=[%s]", nClientId, sHeader.cClass, sHeader.cKind,
         sHeader.nTransactionId, sHeader.nResult, sHeader.nBodyLength, lpName);
-    if (static_cast<int>(m_messageCounts.size()) <= nClientId) m_messageCounts.resize(nClientId + 1, 0);
     if (m_sOptions.nDropAfter > 0 && ++m_messageCounts[nClientId] == m_sOptions.nDropAfter) {
       Log("FAULT client=%d dropped after %d messages", nClientId, m_sOptions.nDropAfter);
       return rpcserver::Verdict::kDrop;
@@ -127,6 +123,13 @@ void CtiSimulator::Stop() {
   if (!m_cThread.joinable()) return;
   m_bStop = true;
   m_cThread.join();
+}
+
+void CtiSimulator::LogOut(Agent* psAgent) {
+  psAgent->nClientId = 0;
+  std::erase_if(m_pending, [psAgent](const PendingEvent& e) { return e.sEvent.strAgentId == psAgent->sAccount.strId; });
+  // A live agent goes on by the schedule; any other logs out with its connection.
+  if (!m_pLive) SetState(psAgent, kStateLogout, platform::TickMs());
 }
 
 void CtiSimulator::SetState(Agent* psAgent, int nState, std::uint64_t nAtMs) {

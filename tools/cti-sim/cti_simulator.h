@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -83,6 +84,8 @@ class CtiSimulator {
   void Tick();
   void ApplyLive(const LiveChange& c);
   void SetState(Agent* psAgent, int nState, std::uint64_t nAtMs);
+  // The agent's connection is gone or replaced: it logs out and its scripted calls are off.
+  void LogOut(Agent* psAgent);
   Agent* FindAgent(const std::string& strId);
   Agent* AgentOfClient(int nClientId);
   int LoggedInCount(const std::string& strGroup);
@@ -101,7 +104,7 @@ class CtiSimulator {
   std::vector<Agent> m_agents;
   int m_nWaiting = 0;
   std::vector<PendingEvent> m_pending;
-  std::vector<int> m_messageCounts;  // per client id
+  std::map<int, int> m_messageCounts;  // per connected client id (loop thread only)
   std::unique_ptr<LiveSchedule> m_pLive;
   std::uint64_t m_nStartMs = 0;
   std::thread m_cThread;
