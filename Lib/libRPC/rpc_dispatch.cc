@@ -30,6 +30,7 @@ bool PutInTable(IFSession* s, ResponseInfo* psResponse) {
   for (int i = 0; i < rpc::kDispatchSlots; ++i) {
     if (s->psDispatchTable[i] == nullptr) {
       s->psDispatchTable[i] = psResponse;
+      ++s->nTableCount;
       return true;
     }
   }
@@ -121,9 +122,11 @@ bool ReadOneMessage(IFSession* s, Received* psReceived) {
   psReceived->nLength = nTotal;
   psReceived->bEvent = sHeader.cClass == 'E';
   if (psReceived->bEvent) return true;
-  for (int i = 0; i < rpc::kDispatchSlots; ++i) {
+  for (int i = 0, nSeen = 0; i < rpc::kDispatchSlots && nSeen < s->nTableCount; ++i) {
     ResponseInfo* psResponse = s->psDispatchTable[i];
-    if (psResponse == nullptr || psResponse->nTransactionId != sHeader.nTransactionId) continue;
+    if (psResponse == nullptr) continue;
+    ++nSeen;
+    if (psResponse->nTransactionId != sHeader.nTransactionId) continue;
     if (psResponse->nState.load() != rpc::kSent) continue;  // a late reply to a finished request
     psResponse->lpBuffer = lpBuffer;
     psResponse->nSize = nTotal;
@@ -162,23 +165,27 @@ void KeepAlive(IFSession* s) {
 // every pending request learns that the connection closed.
 void MaintainTable(IFSession* s) {
   if (!s->bConnected) {
-    for (int i = 0; i < rpc::kDispatchSlots; ++i) {
+    for (int i = 0, nSeen = 0; i < rpc::kDispatchSlots && nSeen < s->nTableCount; ++i) {
       ResponseInfo* psResponse = s->psDispatchTable[i];
-      if (psResponse != nullptr) rpc::MoveState(psResponse, rpc::kSent, rpc::kClosed);
+      if (psResponse == nullptr) continue;
+      ++nSeen;
+      rpc::MoveState(psResponse, rpc::kSent, rpc::kClosed);
     }
     return;
   }
   std::uint64_t tNow = platform::TickMs();
   bool bTimedOut = false, bReleased = false;
-  for (int i = 0; i < rpc::kDispatchSlots && !(bTimedOut && bReleased); ++i) {
+  for (int i = 0, nSeen = 0; i < rpc::kDispatchSlots && nSeen < s->nTableCount && !(bTimedOut && bReleased); ++i) {
     ResponseInfo* psResponse = s->psDispatchTable[i];
     if (psResponse == nullptr) continue;
+    ++nSeen;
     int nState = psResponse->nState.load();
     if (!bTimedOut && nState == rpc::kSent &&
         tNow - psResponse->tQueuedMs > static_cast<std::uint64_t>(psResponse->nTimeout) * 1000) {
       bTimedOut = rpc::MoveState(psResponse, rpc::kSent, rpc::kTimedOut);
     } else if (!bReleased && nState == rpc::kDone) {
       s->psDispatchTable[i] = nullptr;
+      --s->nTableCount;
       rpc::ReleaseResponse(psResponse);
       bReleased = true;
     }

@@ -73,6 +73,7 @@ struct IFSession {
   CLibUtil_MyMutex* pcDispatchLock;
   char szDispatchLockName[128];
   rpc::ResponseInfo** psDispatchTable;
+  int nTableCount;  // occupied slots, so that an idle table costs nothing to look through
   int bServer;
   int bClient;
   std::atomic<int> bConnected;

@@ -1,0 +1,287 @@
+// The client session against a scripted peer on loopback: heartbeats, calls and replies,
+// events and their acknowledgements, time-outs, lost connections and reconnects.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "libRPC.h"
+#include "rpc_peer.h"
+#include "rpc_test_support.h"
+#include "util_test_log.h"
+
+namespace {
+
+using rpctest::Peer;
+
+std::atomic<int> g_nNewSocket{0};
+std::atomic<int> g_nTermClient{0};
+std::atomic<int> g_nEvents{0};
+std::string g_strRingCallId;
+
+int OnNewSocket(IFSession*, void*, void*) { return ++g_nNewSocket; }
+int OnTermClient(IFSession*, void*, void*) { return ++g_nTermClient; }
+int OnEvent(IFSession*, const char* lpName, Params* psParams) {
+  ++g_nEvents;
+  if (std::strcmp(lpName, "OnRing") == 0) {
+    char* lpCallId = libRPC_GetParamString(psParams, "strCallID", nullptr, nullptr);
+    g_strRingCallId = lpCallId != nullptr ? lpCallId : "";
+  }
+  return 1;
+}
+
+class SessionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_nNewSocket = g_nTermClient = g_nEvents = 0;
+    psFormat_ = rpctest::ItxctiFormat();
+    psSession_ = libRPC_CreateSession(psFormat_);
+    libRPC_SetSocketHandler(psSession_, OnNewSocket, OnTermClient);
+    libRPC_SetEventHandler(psSession_, nullptr, OnEvent);
+  }
+  void TearDown() override {
+    libRPC_DestroySession(psSession_);
+    libRPC_DestroyIFFormat(psFormat_);
+    platform::SetClockForTesting(nullptr);
+  }
+  void Connect() {
+    ASSERT_EQ(libRPC_RemoteConnect(psSession_, "127.0.0.1", peer_.port(), 0, 2, 1500), 1);
+    ASSERT_TRUE(peer_.Accept());
+  }
+  std::future<int> CallAsync(const char* lpMethod, Params* psIn) {
+    return std::async(std::launch::async, [this, lpMethod, psIn] {
+      Data sReturn;
+      Params sOut;
+      int nResult = libRPC_CallMethod(psSession_, lpMethod, &sReturn, psIn, &sOut);
+      libRPC_FreeData(&sReturn);
+      libRPC_FreeParams(&sOut);
+      return nResult;
+    });
+  }
+  void Reply(const std::vector<char>& request, int nResult) {
+    Data sReturn;
+    libRPC_InitData(&sReturn);
+    libRPC_SetDataInt(&sReturn, nResult);
+    int nLength = 0;
+    peer_.SendPacked(libRPC_Message_PackMethod(nullptr, 'R', "Login", &sReturn, nullptr, nullptr,
+                                               rpctest::TransactionOf(request), nResult, &nLength),
+                     &nLength);
+  }
+
+  utiltest::CapturedLog log_;
+  Peer peer_;
+  IFFormat* psFormat_ = nullptr;
+  IFSession* psSession_ = nullptr;
+};
+
+TEST_F(SessionTest, FirstDispatchAfterConnectSendsAHeartbeat) {
+  Connect();
+  EXPECT_EQ(g_nNewSocket, 1);
+  EXPECT_EQ(libRPC_DispatchEvent(psSession_, -1, -1), 2);
+  std::vector<char> heartbeat = peer_.Read();
+  const unsigned char kHeartbeat[24] = {0, 3, 0, 0, 0, 0, 0, 0x0F, 0x46, 0x28, 'H', 'H'};
+  ASSERT_EQ(heartbeat.size(), 24u);
+  EXPECT_EQ(std::memcmp(heartbeat.data(), kHeartbeat, 24), 0);
+}
+
+TEST_F(SessionTest, LoginCallCarriesItsParametersAndReturnsTheResult) {
+  Connect();
+  Params sIn;
+  libRPC_InitParams(&sIn);
+  libRPC_SetParam(&sIn, "strID", "agent01");
+  libRPC_SetParam(&sIn, "strPassword", "secret");
+  libRPC_SetParam(&sIn, "strExtension", "3001");
+  std::future<int> call = CallAsync("Login", &sIn);
+  std::vector<char> request = peer_.ReadClass('M');
+  ASSERT_FALSE(request.empty());
+  RPCHeader h;
+  char szName[129];
+  Data r;
+  Params in, out;
+  ASSERT_EQ(libRPC_Message_UnpackMethod(request.data(), static_cast<int>(request.size()), &h, szName, &r, &in, &out), 1);
+  EXPECT_EQ(h.cKind, 'C');
+  EXPECT_EQ(h.nTransactionId, 1);
+  EXPECT_STREQ(szName, "Login");
+  ASSERT_EQ(in.nCount, 3);
+  EXPECT_STREQ(in.psParamList[0].szName, "strID");
+  EXPECT_STREQ(in.psParamList[1].szName, "strPassword");
+  EXPECT_STREQ(in.psParamList[2].szName, "strExtension");
+  EXPECT_STREQ(libRPC_GetParamString(&in, "strPassword", nullptr, nullptr), "secret");
+  libRPC_FreeParams(&in);
+  Reply(request, 1);
+  EXPECT_EQ(call.get(), 1);
+  libRPC_FreeParams(&sIn);
+}
+
+TEST_F(SessionTest, PropertyReadReturnsTheValue) {
+  Connect();
+  std::future<int> call = std::async(std::launch::async, [this] {
+    Data sData;
+    int nResult = libRPC_GetProperty(psSession_, "SATTR_AGENT_NAME", &sData);
+    std::string value = libRPC_GetDataString(&sData, nullptr, nullptr);
+    libRPC_FreeData(&sData);
+    return value == "Kim" ? nResult : -1;
+  });
+  std::vector<char> request = peer_.ReadClass('P');
+  ASSERT_EQ(request.size(), 24u + 2 + 16);
+  Data sValue;
+  libRPC_InitData(&sValue);
+  libRPC_SetDataString(&sValue, "Kim");
+  int nLength = 0;
+  peer_.SendPacked(libRPC_Message_PackProperty(nullptr, 'R', "SATTR_AGENT_NAME", &sValue,
+                                               rpctest::TransactionOf(request), 1, &nLength), &nLength);
+  libRPC_FreeData(&sValue);
+  EXPECT_EQ(call.get(), 1);
+}
+
+TEST_F(SessionTest, UndeclaredNamesAreRefusedBeforeSending) {
+  Connect();
+  Data sData;
+  Params sOut;
+  EXPECT_EQ(libRPC_GetProperty(psSession_, "NO_SUCH", &sData), -10011);
+  EXPECT_EQ(libRPC_CallMethod(psSession_, "NoSuch", &sData, nullptr, &sOut), -10012);
+  EXPECT_NE(log_.Text().find("libRPC_CallMethod::" + rpctest::ErrorText(-10012) + " METHOD=[NoSuch]"),
+            std::string::npos);
+}
+
+TEST_F(SessionTest, ReplyOfTheWrongKindIsAProtocolError) {
+  Connect();
+  std::future<int> call = CallAsync("Answer", nullptr);
+  std::vector<char> request = peer_.ReadClass('M');
+  int nLength = 0;
+  peer_.SendPacked(libRPC_Message_PackMethod(nullptr, 'X', "Answer", nullptr, nullptr, nullptr,
+                                             rpctest::TransactionOf(request), 1, &nLength), &nLength);
+  EXPECT_EQ(call.get(), -10019);
+}
+
+TEST_F(SessionTest, EventsReachTheirHandlerAndAreAcknowledged) {
+  Connect();
+  Params sIn;
+  libRPC_InitParams(&sIn);
+  libRPC_SetParam(&sIn, "strCallID", "C-77");
+  int nLength = 0;
+  peer_.SendPacked(libRPC_Message_PackEvent(nullptr, 'F', "OnRing", &sIn, 41, 5, &nLength), &nLength);
+  peer_.SendPacked(libRPC_Message_PackEvent(nullptr, 'F', "OnCTIUserData", &sIn, 42, 5, &nLength), &nLength);
+  libRPC_FreeParams(&sIn);
+  // Both events are in the socket before the first round: two transactions take them.
+  EXPECT_EQ(libRPC_DispatchEvent(psSession_, 2, 0), 3);
+  EXPECT_EQ(g_nEvents, 1);  // the undeclared event runs no handler
+  EXPECT_EQ(g_strRingCallId, "C-77");
+  std::vector<char> ack1 = peer_.ReadClass('E');
+  std::vector<char> ack2 = peer_.ReadClass('E');
+  ASSERT_EQ(ack1.size(), 24u);
+  ASSERT_EQ(ack2.size(), 24u);
+  RPCHeader h1, h2;
+  libRPC_Message_UnpackHeader(ack1.data(), &h1);
+  libRPC_Message_UnpackHeader(ack2.data(), &h2);
+  EXPECT_EQ(h1.cKind, 'A');
+  EXPECT_EQ(h1.nTransactionId, 41);
+  EXPECT_EQ(h1.nResult, 5);
+  EXPECT_EQ(h2.nTransactionId, 42);
+  EXPECT_EQ(h2.nResult, -10029);
+}
+
+TEST_F(SessionTest, SilentServerTimesOutAfter180Seconds) {
+  platform::FakeClock clock;
+  platform::SetClockForTesting(&clock);
+  Connect();
+  std::future<int> call = CallAsync("Answer", nullptr);
+  ASSERT_FALSE(peer_.ReadClass('M').empty());
+  clock.Advance(180 * 1000);
+  EXPECT_EQ(call.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  clock.Advance(1001);
+  EXPECT_EQ(call.get(), -10014);
+}
+
+TEST_F(SessionTest, LostConnectionFailsThePendingCallAndReconnectsThirtySecondsLater) {
+  platform::FakeClock clock;
+  platform::SetClockForTesting(&clock);
+  Connect();
+  std::future<int> call = CallAsync("Hold", nullptr);
+  ASSERT_FALSE(peer_.ReadClass('M').empty());
+  peer_.CloseClient();
+  EXPECT_EQ(call.get(), -10015);
+  EXPECT_EQ(g_nTermClient, 1);
+  EXPECT_EQ(libRPC_IsConnected(psSession_), 0);
+  EXPECT_EQ(libRPC_DispatchEvent(psSession_, -1, -1), 2);
+  EXPECT_EQ(g_nNewSocket, 1);  // not yet: 30 s have not passed
+  clock.Advance(30 * 1000);
+  libRPC_DispatchEvent(psSession_, -1, -1);
+  EXPECT_EQ(g_nNewSocket, 2);
+  EXPECT_EQ(g_nTermClient, 1);
+  EXPECT_EQ(libRPC_IsConnected(psSession_), 1);
+  EXPECT_TRUE(peer_.Accept());
+}
+
+TEST_F(SessionTest, CallWhileDownIsRefusedWithinOneRound) {
+  peer_.StopListening();
+  EXPECT_EQ(libRPC_RemoteConnect(psSession_, "127.0.0.1", peer_.port(), 0, 2, 1500), -10027);
+  Data sReturn;
+  Params sOut;
+  EXPECT_EQ(libRPC_CallMethod(psSession_, "Answer", &sReturn, nullptr, &sOut), -10016);
+  EXPECT_EQ(libRPC_RemoteConnect(psSession_, "127.0.0.1", peer_.port(), 0, 2, 1500), -10020);
+}
+
+TEST_F(SessionTest, DispatcherCountsRoundsAndTransactions) {
+  Connect();
+  libRPC_DispatchEvent(psSession_, -1, -1);  // the first heartbeat
+  EXPECT_EQ(libRPC_DispatchEvent(psSession_, 0, 5), 4);
+  int nLength = 0;
+  peer_.SendPacked(libRPC_Message_PackEvent(nullptr, 'F', "OnHangup", nullptr, 3, 1, &nLength), &nLength);
+  EXPECT_EQ(libRPC_DispatchEvent(psSession_, 1, 0), 3);
+  EXPECT_EQ(g_nEvents, 1);
+  EXPECT_EQ(libRPC_RemoteConnect(psSession_, "127.0.0.1", peer_.port(), 0, 2, 1500), -10020);
+  EXPECT_EQ(libRPC_RemoteClose(psSession_), 1);
+  EXPECT_EQ(libRPC_RemoteClose(psSession_), -10028);
+  EXPECT_EQ(libRPC_DispatchEvent(psSession_, -1, -1), -10020);
+}
+
+TEST_F(SessionTest, EventHandlerNames) {
+  EXPECT_EQ(libRPC_SetEventHandler(psSession_, "OnRing", OnEvent), 1);
+  EXPECT_EQ(libRPC_SetEventHandler(psSession_, "OnCTIUserData", OnEvent), -10013);
+}
+
+TEST_F(SessionTest, BadStxIsSkippedAndTheStreamGoesOn) {
+  Connect();
+  std::future<int> call = CallAsync("Answer", nullptr);
+  std::vector<char> request = peer_.ReadClass('M');
+  std::vector<char> junk(24, 0);
+  junk[1] = 4;
+  peer_.Send(junk);
+  Reply(request, 7);
+  EXPECT_EQ(call.get(), 7);
+  EXPECT_NE(log_.Text().find("libRPC_DispatchEvent_ForClient::" + rpctest::ErrorText(-10019) + " Invalid STX !!! HostIP=[127.0.0.1]"),
+            std::string::npos);
+}
+
+TEST_F(SessionTest, UntrustworthyFramingEndsTheConnection) {
+  struct Case {
+    const char* what;
+    int nBody;
+    size_t nSent;
+  } cases[] = {{"negative body length", -1, 0}, {"body over the bound", 64 << 20, 0}, {"body cut short", 100, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_nTermClient = 0;
+    libRPC_RemoteClose(psSession_);
+    Connect();
+    std::future<int> call = CallAsync("Answer", nullptr);
+    std::vector<char> request = peer_.ReadClass('M');
+    int nLength = 0;
+    char* lpHeader = libRPC_Message_PackMethod(nullptr, 'X', nullptr, nullptr, nullptr, nullptr,
+                                               rpctest::TransactionOf(request), 1, &nLength);
+    for (int i = 0; i < 4; ++i) lpHeader[20 + i] = static_cast<char>(static_cast<unsigned>(c.nBody) >> (24 - 8 * i));
+    lpHeader[11] = 'R';
+    peer_.Send(lpHeader, 24);
+    std::free(lpHeader);
+    if (c.nSent > 0) peer_.Send(std::vector<char>(c.nSent, 'b'));
+    EXPECT_EQ(call.get(), -10015);
+    EXPECT_EQ(g_nTermClient, 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// What the socket library's files share: the flag words of its lines, and the test seam of the
+// ping's socket choice.
+#pragma once
+
+#include <time.h>
+
+#include <cstdint>
+
+#include "liblog.h"
+
+// The global flags at the moment of the call, the outputs every line of this library goes to,
+// and one level.
+inline unsigned int libsocket_flags(unsigned int uLevel) {
+  return liblog::GetLogFlags() | LOG_FILE | LOG_CONSOLE | LOG_NO_CLEANUP | uLevel;
+}
+
+namespace libsocket_internal {
+
+// Socket kinds the ping may not use, as if the system had refused them (EPERM for raw,
+// EACCES for datagram). For tests of the refusal path on a machine where both work.
+inline constexpr int kDenyRaw = 1;
+inline constexpr int kDenyDatagram = 2;
+void SetPingSocketDenialForTesting(int nMask);
+
+// Makes sure a descriptor is never 0, which the callers read as "no socket": a socket that
+// landed on 0 (standard input closed) is moved up. Returns the usable descriptor or -1.
+int AvoidZero(int fd);
+
+// Real monotonic milliseconds for the deadlines of waits in poll(): those wait in real time,
+// so they must not follow a test's fake clock (which would never reach the deadline).
+inline std::int64_t MonotonicMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The time-out a transfer really sets: a negative one would be refused by the kernel, so it
+// means "the default" like 0 does.
+inline int EffectiveTimeoutSec(int timeoutSec) { return timeoutSec > 0 ? timeoutSec : 60; }
+
+// libsocket_nvread / libsocket_nvwrite, leaving the socket's time-out option alone when the
+// caller knows it already holds this value (a connection object remembers what it set).
+int TransferWithTimeoutSet(bool reading, int sock, char* buf, const char* data, int len,
+                           int timeoutSec, bool setTimeout);
+
+}  // namespace libsocket_internal

@@ -1,0 +1,291 @@
+// The reachability ping of loopback, over raw and datagram ICMP sockets, and its failures.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "libsocket.h"
+#include "libsocket_internal.h"
+#include "socket_test_util.h"
+
+namespace {
+
+using sockettest::CapturedLog;
+using sockettest::Check;
+using Clock = std::chrono::steady_clock;
+
+struct Stats {
+  int sent = -1, received = -1, minMs = -1, maxMs = -1, avgMs = -1, lastTtl = -1;
+};
+
+int Ping(const char* dest, int count, int timeoutMs, Stats* s, bool progress = false,
+         int dataSize = 32) {
+  return libsocket_ping(dest, dataSize, count, timeoutMs, 128, &s->sent, &s->received, &s->minMs,
+                        &s->maxMs, &s->avgMs, &s->lastTtl, progress);
+}
+
+bool StartsWith(const std::string& text, const std::string& head) {
+  return text.compare(0, head.size(), head) == 0;
+}
+
+// Leaves the seam as it found it, whatever the test does.
+struct DenialGuard {
+  explicit DenialGuard(int mask) { libsocket_internal::SetPingSocketDenialForTesting(mask); }
+  ~DenialGuard() { libsocket_internal::SetPingSocketDenialForTesting(0); }
+};
+
+// May this process open an ICMP datagram socket? (Its group inside net.ipv4.ping_group_range.)
+bool DatagramPingAllowed() {
+  int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool RawAllowed() {
+  int fd = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+class PingLoopback : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PingLoopback, EveryRequestIsAnswered) {
+  CapturedLog log;
+  if (!RawAllowed() && !DatagramPingAllowed()) {
+    GTEST_SKIP() << "neither ICMP socket kind is open to this process; see the refusal tests";
+  }
+  Stats s;
+  EXPECT_EQ(Ping(GetParam(), 3, 1500, &s, true), 1) << log.Dump();
+  EXPECT_EQ(s.sent, 3);
+  EXPECT_EQ(s.received, 3);
+  EXPECT_GE(s.minMs, 0);
+  EXPECT_LE(s.minMs, s.maxMs);
+  EXPECT_LE(s.minMs, s.avgMs);
+  EXPECT_LE(s.avgMs, s.maxMs);
+  EXPECT_GT(s.lastTtl, 0) << "the reply's TTL or hop limit";
+  EXPECT_LE(s.lastTtl, 255);
+  const std::string dest = GetParam();
+  EXPECT_TRUE(log.Has("TRACE", "Pinging " + dest + " with 32 bytes of data")) << log.Dump();
+  int replies = 0;
+  for (const std::string& line : log.Lines()) {
+    if (line.find("[LIBSOCKET] Reply from " + dest + ": bytes=32 time") != std::string::npos &&
+        line.find("sTTL=128, gTTL=" + std::to_string(s.lastTtl)) != std::string::npos) {
+      ++replies;
+    }
+  }
+  EXPECT_EQ(replies, 3) << log.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, PingLoopback, ::testing::Values("127.0.0.1", "::1"));
+
+TEST(LibSocketPing, BothFamiliesWorkInOneProcess) {
+  if (!RawAllowed() && !DatagramPingAllowed()) GTEST_SKIP() << "no ICMP socket for this process";
+  // An IPv4 ping must not narrow the resolution of every later ping to IPv4.
+  Stats s;
+  EXPECT_EQ(Ping("127.0.0.1", 1, 1500, &s), 1);
+  EXPECT_EQ(Ping("::1", 1, 1500, &s), 1);
+  EXPECT_EQ(Ping("127.0.0.1", 1, 1500, &s), 1);
+}
+
+TEST(LibSocketPing, QuietWithoutProgressAndNullOutputs) {
+  CapturedLog log;
+  if (!RawAllowed() && !DatagramPingAllowed()) GTEST_SKIP() << "no ICMP socket for this process";
+  EXPECT_EQ(libsocket_ping("127.0.0.1", 0, 2, 1500, 64, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, false),
+            1);
+  EXPECT_TRUE(log.Lines().empty()) << log.Dump();
+}
+
+TEST(LibSocketPing, CountZeroSendsNothingAndSucceeds) {
+  Stats s;
+  EXPECT_EQ(Ping("127.0.0.1", 0, 1500, &s), DatagramPingAllowed() || RawAllowed() ? 1 : -1);
+  EXPECT_EQ(s.sent, 0);
+  EXPECT_EQ(s.received, 0);
+  EXPECT_EQ(s.minMs, 268435455);
+  EXPECT_EQ(s.maxMs, 0);
+  EXPECT_EQ(s.avgMs, 0);
+  EXPECT_EQ(s.lastTtl, 0);
+}
+
+TEST(LibSocketPing, UnresolvableDestinationGivesTwoInfoLines) {
+  CapturedLog log;
+  Stats s;
+  EXPECT_EQ(Ping("no-such-host.invalid", 2, 100, &s), -1);
+  EXPECT_EQ(s.sent, 0);
+  std::vector<std::string> lines = log.Lines();
+  ASSERT_EQ(lines.size(), 2u) << log.Dump();
+  EXPECT_TRUE(
+      StartsWith(lines[0], CapturedLog::Expected("INFO",
+                                                 "libsocket_resolve_address:: Invalid address "
+                                                 "no-such-host.invalid, getaddrinfo failed : "
+                                                 "error code = ")))
+      << lines[0];
+  EXPECT_EQ(lines[1], CapturedLog::Expected("INFO",
+                                            "libsocket_ping:: bad destination name : "
+                                            "no-such-host.invalid"));
+}
+
+TEST(LibSocketPing, NoIcmpSocketOfEitherKindIsAnErrorWithItsReason) {
+  for (const char* dest : {"127.0.0.1", "::1"}) {
+    CapturedLog log;
+    DenialGuard deny(libsocket_internal::kDenyRaw | libsocket_internal::kDenyDatagram);
+    Stats s;
+    EXPECT_EQ(Ping(dest, 2, 100, &s), -1);
+    EXPECT_EQ(s.sent, 0);
+    const std::string d = dest;
+    EXPECT_TRUE(
+        log.Has("ERROR", "libsocket_ping:: socket failed : error code = 13, destination=" + d))
+        << log.Dump();
+    EXPECT_TRUE(log.Has("ERROR",
+                        "libsocket_ping:: no ICMP socket : a raw socket needs CAP_NET_RAW (error "
+                        "code = 1) and the ICMP datagram socket was refused (error code = 13; it "
+                        "is allowed only to the groups in net.ipv4.ping_group_range), "
+                        "destination=" +
+                            d))
+        << log.Dump();
+  }
+}
+
+TEST(LibSocketPing, WithoutRawSocketsTheSystemsDatagramRuleDecides) {
+  // What this machine allows, checked either way: the datagram socket answers when the group
+  // is inside net.ipv4.ping_group_range, else the refusal is reported.
+  CapturedLog log;
+  DenialGuard deny(libsocket_internal::kDenyRaw);
+  Stats s;
+  int result = Ping("127.0.0.1", 2, 1500, &s);
+  if (DatagramPingAllowed()) {
+    EXPECT_EQ(result, 1) << log.Dump();
+    EXPECT_EQ(s.received, 2);
+  } else {
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(
+        log.Has("ERROR", "libsocket_ping:: socket failed : error code = 13, destination=127.0.0.1"))
+        << log.Dump();
+  }
+}
+
+// In a network namespace of its own the test may allow datagram ICMP sockets to every group,
+// so the unprivileged path is run for real whatever the machine's setting.
+TEST(LibSocketPing, DatagramSocketPingsBothFamilies) {
+  CapturedLog log;
+  std::string report = sockettest::InPrivateNetwork([] {
+    std::string failures;
+    if (!sockettest::WriteProcFile("/proc/sys/net/ipv4/ping_group_range", "0 2147483647")) {
+      return std::string("skip: cannot allow datagram ICMP sockets");
+    }
+    DenialGuard deny(libsocket_internal::kDenyRaw);
+    for (const char* dest : {"127.0.0.1", "::1"}) {
+      Stats s;
+      int result = Ping(dest, 2, 1500, &s, true);
+      Check(failures, result == 1, std::string(dest) + " result " + std::to_string(result));
+      Check(failures, s.sent == 2 && s.received == 2, std::string(dest) + " counts");
+      Check(failures, s.lastTtl > 0, std::string(dest) + " ttl " + std::to_string(s.lastTtl));
+    }
+    return failures;
+  });
+  if (report.rfind("skip:", 0) == 0) GTEST_SKIP() << report;
+  EXPECT_EQ(report, "") << log.Dump();
+  EXPECT_TRUE(log.Has("TRACE", "Pinging ::1 with 32 bytes of data")) << log.Dump();
+}
+
+// A destination that does not answer: loopback told to ignore echo requests, in a namespace
+// of its own.
+TEST(LibSocketPing, SilentHostTimesOutEachRequest) {
+  CapturedLog log;
+  std::string report = sockettest::InPrivateNetwork([] {
+    std::string failures;
+    if (!sockettest::WriteProcFile("/proc/sys/net/ipv4/icmp_echo_ignore_all", "1")) {
+      return std::string("skip: cannot silence echo replies");
+    }
+    Stats s;
+    auto start = Clock::now();
+    int result = Ping("127.0.0.1", 2, 400, &s, true);
+    auto took = Clock::now() - start;
+    Check(failures, result == 0, "result " + std::to_string(result));
+    Check(failures, took >= std::chrono::milliseconds(780), "returned early");
+    Check(failures, took < std::chrono::milliseconds(3000), "waited too long");
+    Check(failures, s.sent == 2 && s.received == 0, "counts");
+    Check(failures, s.minMs == 268435455 && s.maxMs == 0 && s.avgMs == 0 && s.lastTtl == 0,
+          "statistics moved");
+    return failures;
+  });
+  if (report.rfind("skip:", 0) == 0) GTEST_SKIP() << report;
+  EXPECT_EQ(report, "");
+  int timedOut = 0;
+  for (const std::string& line : log.Lines()) {
+    if (line == CapturedLog::Expected("TRACE", "Request timed out.")) ++timedOut;
+  }
+  EXPECT_EQ(timedOut, 2) << log.Dump();
+}
+
+TEST(LibSocketPing, RefusesANegativeOrOversizedDataSize) {
+  if (!RawAllowed() && !DatagramPingAllowed()) GTEST_SKIP() << "no ICMP socket for this process";
+  for (int size : {-1, 70000}) {
+    CapturedLog log;
+    Stats s;
+    EXPECT_EQ(Ping("127.0.0.1", 1, 100, &s, false, size), -1);
+    EXPECT_EQ(s.sent, 0);
+    EXPECT_TRUE(log.Has("ERROR", "libsocket_ping:: bad data size : " + std::to_string(size) +
+                                     ", destination=127.0.0.1"))
+        << log.Dump();
+  }
+}
+
+TEST(LibSocketPing, LargestDataSizeStillTravels) {
+  if (!RawAllowed() && !DatagramPingAllowed()) GTEST_SKIP() << "no ICMP socket for this process";
+  Stats s;
+  EXPECT_EQ(Ping("127.0.0.1", 1, 1500, &s, false, 65507), 1);
+  EXPECT_EQ(s.received, 1);
+}
+
+TEST(LibSocketPing, SetTtlRefusesSocketsThatAreNotIp) {
+  CapturedLog log;
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  EXPECT_EQ(libsocket_set_ttl(fds[0], 64), -1);
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_TRUE(log.Has("ERROR", "libsocket_set_ttl:: setsockopt failed : error code = " +
+                                   std::to_string(EAFNOSUPPORT)))
+      << log.Dump();
+  int udp = socket(AF_INET6, SOCK_DGRAM, 0);
+  EXPECT_EQ(libsocket_set_ttl(udp, 9), 0);
+  int hops = 0;
+  socklen_t length = sizeof hops;
+  getsockopt(udp, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &hops, &length);
+  EXPECT_EQ(hops, 9);
+  close(udp);
+}
+
+TEST(LibSocketPing, PrintAddressGivesTheNumericHostCutToTheBuffer) {
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  char text[64];
+  EXPECT_EQ(libsocket_print_address(reinterpret_cast<sockaddr*>(&address), sizeof address, text,
+                                    sizeof text),
+            0);
+  EXPECT_STREQ(text, "::1");
+  sockaddr_in v4{};
+  v4.sin_family = AF_INET;
+  v4.sin_addr.s_addr = htonl(0xC0A8000A);
+  char small[6];
+  EXPECT_EQ(
+      libsocket_print_address(reinterpret_cast<sockaddr*>(&v4), sizeof v4, small, sizeof small), 0);
+  EXPECT_STREQ(small, "192.1");
+  CapturedLog log;
+  sockaddr bad{};
+  bad.sa_family = 12345;
+  EXPECT_NE(libsocket_print_address(&bad, sizeof bad, text, sizeof text), 0);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_TRUE(
+      StartsWith(log.Lines()[0], CapturedLog::Expected("ERROR",
+                                                       "libsocket_print_address:: getnameinfo "
+                                                       "failed : error code = ")))
+      << log.Dump();
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// rpc_roundtrip: synchronous libRPC_CallMethod round trips against a local server, printed
+// beside a raw TCP ping-pong of the same message sizes measured in the same run; then packing
+// and unpacking of a reply carrying a 3,360-byte variant, beside memcpy of the same bytes.
+//
+//   rpc_roundtrip [CALLS] [ROUNDS]     defaults 20000 calls, 5 rounds; medians of the rounds
+//
+// The server is the same thread and code for both clients: it reads one whole message and
+// answers with a reply prepared in advance, so the two figures differ only on the client side.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "itxcti_script.h"
+#include "libRPC.h"
+#include "liblog.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool ReadAll(int fd, char* p, size_t n) {
+  while (n > 0) {
+    ssize_t got = recv(fd, p, n, 0);
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// Answers every message (heartbeats excepted) with `reply`, its transaction id patched in.
+class EchoServer {
+ public:
+  explicit EchoServer(std::vector<char> reply) : reply_(std::move(reply)) {
+    listen_ = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(listen_, 4);
+    socklen_t len = sizeof addr;
+    getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~EchoServer() {
+    shutdown(listen_, SHUT_RDWR);
+    close(listen_);
+    thread_.join();
+  }
+  int port() const { return port_; }
+
+ private:
+  void Serve() {
+    while (true) {
+      int fd = accept(listen_, nullptr, nullptr);
+      if (fd < 0) return;
+      int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      std::vector<char> msg(24);
+      while (ReadAll(fd, msg.data(), 24)) {
+        unsigned body = ntohl(*reinterpret_cast<const uint32_t*>(msg.data() + 20));
+        msg.resize(24 + body);
+        if (body > 0 && !ReadAll(fd, msg.data() + 24, body)) break;
+        if (msg[10] == 'H') continue;
+        std::memcpy(reply_.data() + 12, msg.data() + 12, 4);
+        send(fd, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+        msg.resize(24);
+      }
+      close(fd);
+    }
+  }
+
+  std::vector<char> reply_;
+  int listen_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+std::vector<char> Packed(char* lpMessage, const int* pnLength) {
+  std::vector<char> bytes(lpMessage, lpMessage + *pnLength);
+  std::free(lpMessage);
+  return bytes;
+}
+
+struct Figures {
+  double median_us;
+  double p99_us;
+  double calls_per_s;
+};
+
+Figures Summarise(std::vector<double> us, double total_s) {
+  std::sort(us.begin(), us.end());
+  return {us[us.size() / 2], us[us.size() * 99 / 100], static_cast<double>(us.size()) / total_s};
+}
+
+template <typename Call>
+Figures Measure(int calls, Call call) {
+  std::vector<double> us;
+  us.reserve(static_cast<size_t>(calls));
+  Clock::time_point start = Clock::now();
+  for (int i = 0; i < calls; ++i) {
+    Clock::time_point t0 = Clock::now();
+    if (!call()) {
+      std::fprintf(stderr, "call %d failed\n", i);
+      std::exit(1);
+    }
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  return Summarise(std::move(us), std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+// One case: a method, its IN parameters and the reply the server gives.
+struct Case {
+  const char* label;
+  const char* method;
+  Params in;
+  std::vector<char> request;
+  std::vector<char> reply;
+};
+
+Case MakeCase(const char* label, const char* method, int variantBytes) {
+  Case c{label, method, {0, nullptr}, {}, {}};
+  libRPC_InitParams(&c.in);
+  Params out;
+  libRPC_InitParams(&out);
+  if (variantBytes > 0) {
+    libRPC_SetParam(&c.in, "strGroupID", "G01");
+    libRPC_SetParam(&c.in, "strACDGroupDN", "5000");
+    libRPC_SetParam(&out, "iNumOfList", variantBytes / 136);
+    std::string block(static_cast<size_t>(variantBytes), 'r');
+    Data v;
+    libRPC_InitData(&v);
+    libRPC_SetDataVariant(&v, block.data(), variantBytes);
+    libRPC_AddParam(&out, "varAgentList", &v);
+  }
+  Data ret;
+  libRPC_InitData(&ret);
+  libRPC_SetDataInt(&ret, 1);
+  int n = 0;
+  c.request = Packed(libRPC_Message_PackMethod(nullptr, 'C', method, nullptr, &c.in, nullptr, 1, 0, &n), &n);
+  c.reply = Packed(libRPC_Message_PackMethod(nullptr, 'R', method, &ret, nullptr, &out, 1, 1, &n), &n);
+  libRPC_FreeParams(&out);
+  return c;
+}
+
+Figures RpcRound(const Case& c, int calls) {
+  EchoServer server(c.reply);
+  IFFormat* format = libRPC_CreateIFFormat();
+  libRPC_SetScript(format, kItxctiScript);
+  IFSession* session = libRPC_CreateSession(format);
+  libRPC_RemoteConnect(session, "127.0.0.1", server.port(), 0, 2, 1500);
+  libRPC_DispatchEvent(session, -1, -1);  // the first heartbeat
+  Params in = c.in;
+  Figures f = Measure(calls, [&] {
+    Data ret;
+    Params out;
+    int result = libRPC_CallMethod(session, c.method, &ret, &in, &out);
+    libRPC_FreeData(&ret);
+    libRPC_FreeParams(&out);
+    return result == 1;
+  });
+  libRPC_RemoteClose(session);
+  libRPC_DestroySession(session);
+  libRPC_DestroyIFFormat(format);
+  return f;
+}
+
+Figures RawRound(const Case& c, int calls) {
+  EchoServer server(c.reply);
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(server.port()));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::exit(1);
+  std::vector<char> reply(c.reply.size());
+  Figures f = Measure(calls, [&] {
+    if (send(fd, c.request.data(), c.request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(c.request.size()))
+      return false;
+    return ReadAll(fd, reply.data(), reply.size());
+  });
+  close(fd);
+  return f;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void PackUnpack(int rounds) {
+  Case c = MakeCase("", "AdminGetAgentStateAll", 3360);
+  RPCHeader h;
+  char name[129];
+  Data ret;
+  Params in, out;
+  libRPC_Message_UnpackMethod(c.reply.data(), static_cast<int>(c.reply.size()), &h, name, &ret, &in, &out);
+  const int kIterations = 200000;
+  std::vector<double> lib_gbs, floor_gbs;
+  std::vector<char> copy(c.reply.size());
+  for (int r = 0; r < rounds; ++r) {
+    Clock::time_point start = Clock::now();
+    for (int i = 0; i < kIterations; ++i) {
+      int n = 0;
+      char* msg = libRPC_Message_PackMethod(nullptr, 'R', name, &ret, nullptr, &out, i, 1, &n);
+      Data r2;
+      Params i2, o2;
+      libRPC_Message_UnpackMethod(msg, n, &h, name, &r2, &i2, &o2);
+      libRPC_FreeParams(&o2);
+      std::free(msg);
+    }
+    double s = std::chrono::duration<double>(Clock::now() - start).count();
+    lib_gbs.push_back(2.0 * static_cast<double>(c.reply.size()) * kIterations / s / 1e9);
+    start = Clock::now();
+    for (int i = 0; i < kIterations; ++i) {
+      std::memcpy(copy.data(), c.reply.data(), copy.size());
+      std::memcpy(const_cast<char*>(c.reply.data()), copy.data(), copy.size());
+      asm volatile("" : : "r"(copy.data()) : "memory");
+    }
+    s = std::chrono::duration<double>(Clock::now() - start).count();
+    floor_gbs.push_back(2.0 * static_cast<double>(c.reply.size()) * kIterations / s / 1e9);
+  }
+  std::printf("\npack + unpack of a %zu-byte reply (3,360-byte variant), median of %d rounds:\n", c.reply.size(), rounds);
+  std::printf("  libRPC           %7.2f GB/s\n", Median(lib_gbs));
+  std::printf("  memcpy floor     %7.2f GB/s\n", Median(floor_gbs));
+  libRPC_FreeParams(&out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int calls = argc > 1 ? std::atoi(argv[1]) : 20000;
+  int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  // Connection lines go to a scratch directory: the figures are the point.
+  liblog::SetLogPath("/tmp");
+  liblog::SetLogFlags(LOG_NO_CLEANUP);
+  Case cases[] = {MakeCase("Answer (small)", "Answer", 0),
+                  MakeCase("AdminGetAgentStateAll (3,360-byte variant)", "AdminGetAgentStateAll", 3360)};
+  std::printf("synchronous round trips over loopback, %d calls x %d rounds (medians of the rounds)\n", calls, rounds);
+  for (Case& c : cases) {
+    std::vector<double> rpc_med, rpc_p99, rpc_cps, raw_med, raw_p99, raw_cps;
+    for (int r = 0; r < rounds; ++r) {  // interleaved, so drift hits both alike
+      Figures raw = RawRound(c, calls);
+      Figures rpc = RpcRound(c, calls);
+      raw_med.push_back(raw.median_us), raw_p99.push_back(raw.p99_us), raw_cps.push_back(raw.calls_per_s);
+      rpc_med.push_back(rpc.median_us), rpc_p99.push_back(rpc.p99_us), rpc_cps.push_back(rpc.calls_per_s);
+    }
+    std::printf("\n%s: request %zu bytes, reply %zu bytes\n", c.label, c.request.size(), c.reply.size());
+    std::printf("  %-22s median %7.1f us   p99 %7.1f us   %9.0f calls/s\n", "libRPC_CallMethod", Median(rpc_med),
+                Median(rpc_p99), Median(rpc_cps));
+    std::printf("  %-22s median %7.1f us   p99 %7.1f us   %9.0f calls/s\n", "raw TCP ping-pong", Median(raw_med),
+                Median(raw_p99), Median(raw_cps));
+    std::printf("  ratio (median)         %.2fx\n", Median(rpc_med) / Median(raw_med));
+    libRPC_FreeParams(&c.in);
+  }
+  PackUnpack(rounds);
+  return 0;
+}
