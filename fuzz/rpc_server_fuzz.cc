@@ -18,7 +18,6 @@
 #include "CLibRPC_Server.h"
 #include "itxcti_script.h"
 #include "liblog.h"
-#include "rpc_session.h"
 #include "rpc_wire.h"
 
 namespace {
