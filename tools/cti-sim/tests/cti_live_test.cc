@@ -40,8 +40,8 @@ TEST(LiveScheduleTest, SameSeedSameDayHoweverItIsStepped) {
 }
 
 TEST(LiveSimTest, MonitoringRecordsFollowTheSeededSchedule) {
-  platform::FakeClock fake;
-  platform::SetClockForTesting(&fake);
+  simtest::FakeClockGuard guard;
+  platform::FakeClock& fake = guard.clock;
   {
     ctisim::Options sOptions;
     sOptions.nLiveAgents = 4;
@@ -84,7 +84,6 @@ TEST(LiveSimTest, MonitoringRecordsFollowTheSeededSchedule) {
     EXPECT_EQ(cti::GetLE32(sSummary.acStateKeepTime), nWaiting);
     sim->Stop();
   }
-  platform::SetClockForTesting(nullptr);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ namespace {
 using simtest::Client;
 
 TEST(SimFaultTest, SilentMethodLeavesTheCallerToTimeOut) {
-  platform::FakeClock fake;
-  platform::SetClockForTesting(&fake);
+  simtest::FakeClockGuard guard;
+  platform::FakeClock& fake = guard.clock;
   {
     ctisim::Options sOptions;
     sOptions.silentMethods = {"Hold"};
@@ -37,7 +37,6 @@ TEST(SimFaultTest, SilentMethodLeavesTheCallerToTimeOut) {
     EXPECT_EQ(client.Call("Mute"), 1) << "other methods are still answered";
     sim->Stop();
   }
-  platform::SetClockForTesting(nullptr);
 }
 
 TEST(SimFaultTest, DroppedConnectionFailsThePendingCallOnce) {

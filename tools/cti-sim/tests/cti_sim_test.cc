@@ -105,8 +105,8 @@ TEST_F(SimTest, AgentListCarriesOneRecordPerAgentOfTheGroup) {
 }
 
 TEST(SimMonitorTest, AdminRecordSumsUpAndAgentRecordsKeepTheirTime) {
-  platform::FakeClock fake;
-  platform::SetClockForTesting(&fake);
+  simtest::FakeClockGuard guard;
+  platform::FakeClock& fake = guard.clock;
   {
     auto sim = simtest::StartSimulator(simtest::kScenario);
     Client admin(sim->GetPort());
@@ -143,7 +143,6 @@ TEST(SimMonitorTest, AdminRecordSumsUpAndAgentRecordsKeepTheirTime) {
     EXPECT_EQ(libRPC_GetParamInt(&admin.sOut, "iNumOfList", nullptr), 2) << "ADMIN and the one agent of G02";
     sim->Stop();
   }
-  platform::SetClockForTesting(nullptr);
 }
 
 TEST_F(SimTest, CommandsAnswerOneOrTheConfiguredCodeAndFireTheirEvents) {

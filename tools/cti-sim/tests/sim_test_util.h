@@ -138,6 +138,14 @@ class Client {
   }
 };
 
+// A fake clock installed for the guard's life; declared before the simulator and the clients,
+// so that they are gone before the clock is.
+struct FakeClockGuard {
+  FakeClockGuard() { platform::SetClockForTesting(&clock); }
+  ~FakeClockGuard() { platform::SetClockForTesting(nullptr); }
+  platform::FakeClock clock;
+};
+
 // Runs a simulator with the given scenario text on a free loopback port.
 inline std::unique_ptr<ctisim::CtiSimulator> StartSimulator(const std::string& strScenario,
                                                             ctisim::Options sOptions = {}) {
