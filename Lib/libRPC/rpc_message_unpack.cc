@@ -1,5 +1,5 @@
 // Unpacking received messages. Every element is bounds-checked against the buffer: a name over
-// 128 bytes, a length running past the end or an array length that is not a whole number of
+// 128 bytes or holding a zero byte, a length running past the end or an array length that is not a whole number of
 // elements makes the message malformed (-10019); elements that do not use up the buffer
 // exactly give -10999 with the "Buffer size not matched" line.
 #include <cstdlib>
@@ -23,6 +23,8 @@ int ReadName(Cursor* c, char* lpName) {
   if (c->Left() < 2) return RPC_ERR_PROTOCOL;
   int n = rpc::GetU16(c->p);
   if (n > RPC_MAX_NAME || c->Left() - 2 < n) return RPC_ERR_PROTOCOL;
+  // A name is looked up as a C string: a zero byte inside would make it another name.
+  if (std::memchr(c->p + 2, '\0', static_cast<size_t>(n)) != nullptr) return RPC_ERR_PROTOCOL;
   std::memcpy(lpName, c->p + 2, static_cast<size_t>(n));
   lpName[n] = '\0';
   c->p += 2 + n;

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kPiece = 4096;
-constexpr int kDefaultTimeoutSec = 60;
 
 enum class Direction { kRead, kWrite };
 

@@ -213,6 +213,7 @@ TEST(Message, MalformedElementsAreRefused) {
   } cases[] = {
       {"name over 128 bytes", longName},
       {"name past the end", {0, 9, 'M'}},
+      {"zero byte inside a name", {0, 2, 'M', 0, 0x10, 0, 0}},
       {"length past the end", {0, 1, 'M', 0x08, 0, 0, 0, 9, 'a', 0, 0}},
       {"negative length", {0, 1, 'M', 0x09, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}},
       {"short array of 3 bytes", {0, 1, 'M', 0x12, 0, 0, 0, 3, 1, 2, 3, 0, 0}},

@@ -74,6 +74,10 @@ class SessionTest : public testing::Test {
                      &nLength);
   }
 
+  // Installed by the tests that move time; it outlives the session, which logs as it closes.
+  void UseFakeClock() { platform::SetClockForTesting(&clock_); }
+
+  platform::FakeClock clock_;
   utiltest::CapturedLog log_;
   Peer peer_;
   IFFormat* psFormat_ = nullptr;
@@ -188,20 +192,18 @@ TEST_F(SessionTest, EventsReachTheirHandlerAndAreAcknowledged) {
 }
 
 TEST_F(SessionTest, SilentServerTimesOutAfter180Seconds) {
-  platform::FakeClock clock;
-  platform::SetClockForTesting(&clock);
+  UseFakeClock();
   Connect();
   std::future<int> call = CallAsync("Answer", nullptr);
   ASSERT_FALSE(peer_.ReadClass('M').empty());
-  clock.Advance(180 * 1000);
+  clock_.Advance(180 * 1000);
   EXPECT_EQ(call.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-  clock.Advance(1001);
+  clock_.Advance(1001);
   EXPECT_EQ(call.get(), -10014);
 }
 
 TEST_F(SessionTest, LostConnectionFailsThePendingCallAndReconnectsThirtySecondsLater) {
-  platform::FakeClock clock;
-  platform::SetClockForTesting(&clock);
+  UseFakeClock();
   Connect();
   std::future<int> call = CallAsync("Hold", nullptr);
   ASSERT_FALSE(peer_.ReadClass('M').empty());
@@ -211,7 +213,7 @@ TEST_F(SessionTest, LostConnectionFailsThePendingCallAndReconnectsThirtySecondsL
   EXPECT_EQ(libRPC_IsConnected(psSession_), 0);
   EXPECT_EQ(libRPC_DispatchEvent(psSession_, -1, -1), 2);
   EXPECT_EQ(g_nNewSocket, 1);  // not yet: 30 s have not passed
-  clock.Advance(30 * 1000);
+  clock_.Advance(30 * 1000);
   libRPC_DispatchEvent(psSession_, -1, -1);
   EXPECT_EQ(g_nNewSocket, 2);
   EXPECT_EQ(g_nTermClient, 1);
