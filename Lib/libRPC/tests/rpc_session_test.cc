@@ -44,11 +44,9 @@ class SessionTest : public testing::Test {
     libRPC_SetEventHandler(psSession_, nullptr, OnEvent);
   }
   void TearDown() override {
-    // A test's fake clock has already gone out of scope; the session's socket still logs
-    // (reading the clock) while it is destroyed.
-    platform::SetClockForTesting(nullptr);
     libRPC_DestroySession(psSession_);
     libRPC_DestroyIFFormat(psFormat_);
+    platform::SetClockForTesting(nullptr);
   }
   void Connect() {
     ASSERT_EQ(libRPC_RemoteConnect(psSession_, "127.0.0.1", peer_.port(), 0, 2, 1500), 1);
