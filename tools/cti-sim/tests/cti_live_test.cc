@@ -86,4 +86,37 @@ TEST(LiveSimTest, MonitoringRecordsFollowTheSeededSchedule) {
   }
 }
 
+TEST(LiveSimTest, AgentLoggedInAsALiveAgentGetsItsCallsAndStates) {
+  simtest::FakeClockGuard guard;
+  ctisim::Options sOptions;
+  sOptions.nLiveAgents = 2;
+  sOptions.nSeed = 3;
+  auto sim = simtest::StartSimulator("agent a1 1 A G1 N 3001\n", sOptions);
+  simtest::Client client(sim->GetPort());
+  ASSERT_EQ(client.Login("Login", "a1", "1", ""), 1);
+  ASSERT_TRUE(client.WaitEvents(1));
+
+  // The events the schedule makes for agent 0 in two minutes, in order.
+  std::vector<std::string> expected;
+  ctisim::LiveSchedule sExpected(3, 2, 0);
+  for (const auto& c : sExpected.Advance(120000)) {
+    if (c.nAgent != 0) continue;
+    if (c.eKind == ctisim::LiveChange::kRing) expected.push_back("OnRing " + c.strCallId);
+    if (c.eKind == ctisim::LiveChange::kHangup) expected.push_back("OnHangup ");
+    expected.push_back("OnChangeState " + std::to_string(c.nState));
+  }
+  ASSERT_GT(expected.size(), 4u);
+  guard.clock.Advance(120000);
+  ASSERT_TRUE(client.WaitEvents(1 + expected.size()));
+  std::vector<std::string> seen;
+  for (size_t i = 1; i < client.events.size(); ++i) {
+    const simtest::SeenEvent& e = client.events[i];
+    std::string strDetail = e.strName == "OnRing" ? e.Param("strCallID")
+                            : e.strName == "OnChangeState" ? e.Param("strStateCode") : "";
+    seen.push_back(e.strName + " " + strDetail);
+  }
+  EXPECT_EQ(seen, expected);
+  sim->Stop();
+}
+
 }  // namespace
