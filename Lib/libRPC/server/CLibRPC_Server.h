@@ -99,8 +99,8 @@ class CLibRPC_Server {
   int Start();
   void Stop();
   // One round on the caller's thread: waits up to nTimeoutMs for traffic, accepts, reads and
-  // answers what has arrived whole, sends what is pending. Returns the messages handled, or
-  // -10020 while the server's own thread runs.
+  // answers what has arrived whole, sends what is pending. Returns how many connections had
+  // traffic, or -10020 while the server's own thread runs.
   int Pump(int nTimeoutMs);
 
   // Treats an already connected stream socket as a client (the server owns it from now on).
