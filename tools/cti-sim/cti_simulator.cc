@@ -101,8 +101,9 @@ int CtiSimulator::Open() {
   m_nStartMs = platform::TickMs();
   if (m_sOptions.nLiveAgents > 0)
     m_pLive = std::make_unique<LiveSchedule>(m_sOptions.nSeed, m_sOptions.nLiveAgents, m_nWaiting);
-  Log("cti-sim listening on %s port %d (%zu accounts%s)", m_sOptions.strAddress.c_str(), GetPort(), m_agents.size(),
-      m_pLive ? ", live" : "");
+  // Said even when quiet: a caller that asked for port 0 learns the port here.
+  liblog::PrintEx(liblog::GetLogFlags() | LOG_INFO, "cti-sim listening on %s port %d (%zu accounts%s)",
+                  m_sOptions.strAddress.c_str(), GetPort(), m_agents.size(), m_pLive ? ", live" : "");
   return 1;
 }
 

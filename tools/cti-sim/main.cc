@@ -30,7 +30,7 @@ const char kUsage[] =
     "  --drop-after N      close each connection when its Nth message arrives, unanswered\n"
     "  --bad-stx METHOD    send a header with STX 2 before each answer to METHOD (repeatable)\n"
     "  --log-dir DIR       also write the log to DIR/cti-sim.YYYYMMDD_HH.Log\n"
-    "  --quiet             no line per received message\n"
+    "  --quiet             no line per received message (the listening line stays)\n"
     "\n"
     "Scenario file: UTF-8 text, one statement per line, fields separated by blanks, \"double\n"
     "quotes\" around a field with blanks (\"\" is empty), # starts a comment. Texts go on the\n"
