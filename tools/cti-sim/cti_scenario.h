@@ -1,0 +1,49 @@
+// The scenario of the CTI server simulator: its accounts, agents, configured answers and the
+// calls it plays to logged-in agents. Read from a text file (format in README.md and --help).
+//
+// Texts are kept as CP949 bytes, the way they go on the wire; the file itself is UTF-8.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ctisim {
+
+struct Account {
+  std::string strId;
+  std::string strPassword;
+  std::string strName;
+  std::string strGroupId;
+  std::string strGroupName;
+  std::string strExtension;    // agents only
+  bool bAdmin = false;
+  std::string strLastLogin;    // answered as SATTR_LAST_LOGIN_TIME until the next login
+  int nLoginFailCode = 0;      // 0: the password decides; else every login gets this code
+};
+
+// Something the simulator does to an agent some time after that agent logged in.
+struct ScriptedEvent {
+  enum Kind { kRing, kHangup, kState } eKind = kRing;
+  std::string strAgentId;
+  int nDelayMs = 0;
+  std::string strCallId, strAni, strDnis, strUserData;  // kRing
+  int nState = 0;                                        // kState
+};
+
+struct Scenario {
+  std::vector<Account> accounts;                 // in file order
+  std::map<std::string, int> methodResults;      // method name -> the code it answers with
+  int nWaiting = 0;                              // waiting customers
+  int nHighPriority = 0;
+  int anTimeLevels[10] = {};
+  std::vector<ScriptedEvent> events;
+};
+
+// Fills *psScenario from the file's text. False with *psError ("line N: why") on the first bad
+// line; *psScenario then holds the lines before it.
+bool ParseScenario(const std::string& strText, Scenario* psScenario, std::string* psError);
+// The scenario used when no file is given: one administrator and five agents of one group.
+Scenario DefaultScenario();
+
+}  // namespace ctisim
