@@ -18,6 +18,7 @@ struct DbSettings {
   std::string user = "kq20_adm";
   std::string password = "?kp7w2%_vault?%&";
   int connectTimeoutSec = 5;                // never the system's two-minute connect time-out
+  int readTimeoutSec = 10;                  // a server that stops answering mid-query
 };
 
 // The nine counts of one query: r[k-1] is the count of call type "1" with call result "k"
