@@ -1,0 +1,243 @@
+#include "adv_grid.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QTextCursor>
+
+#include "text_cp949.h"
+
+namespace vantrik {
+
+int AdvGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int AdvGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
+
+QVariant AdvGridModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole) return QVariant();
+  const Cell* cell = At(index.column(), index.row());
+  return cell == nullptr ? QVariant() : QVariant(cell->shown);
+}
+
+const AdvGridModel::Cell* AdvGridModel::At(int col, int row) const {
+  if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return nullptr;
+  return &cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col)];
+}
+
+void AdvGridModel::SetSize(int cols, int rows) {
+  if (cols < 0) cols = 0;
+  if (rows < 0) rows = 0;
+  if (cols == cols_ && rows == rows_) return;
+  // Cells keep their texts where both the old and the new geometry have them.
+  std::vector<Cell> next(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows && r < rows_; ++r) {
+    for (int c = 0; c < cols && c < cols_; ++c) {
+      next[static_cast<std::size_t>(r * cols + c)] = std::move(cells_[static_cast<std::size_t>(r * cols_ + c)]);
+    }
+  }
+  beginResetModel();
+  cells_ = std::move(next);
+  cols_ = cols;
+  rows_ = rows;
+  endResetModel();
+}
+
+void AdvGridModel::SetCell(int col, int row, const std::string& cp949) {
+  if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
+  Cell& cell = cells_[static_cast<std::size_t>(row * cols_ + col)];
+  if (cell.text == cp949) return;
+  cell.text = cp949;
+  cell.shown = FromCp949(cp949);
+  cell.doc.reset();
+  dirty_ = true;
+}
+
+void AdvGridModel::ClearCells() {
+  for (Cell& cell : cells_) {
+    cell.text.clear();
+    cell.shown.clear();
+    cell.doc.reset();
+  }
+  dirty_ = true;
+  Flush();
+}
+
+void AdvGridModel::Flush() {
+  if (!dirty_ || cols_ == 0 || rows_ == 0) return;
+  dirty_ = false;
+  emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1), {Qt::DisplayRole});
+}
+
+namespace {
+
+// Lays the mini-HTML out as paragraphs of plain and bold runs; every other character,
+// markup-like or not, is text.
+void BuildDocument(QTextDocument* doc, const QString& text, const QFont& font) {
+  doc->setDefaultFont(font);
+  doc->setDocumentMargin(2);
+  doc->setUndoRedoEnabled(false);
+  QTextCursor cursor(doc);
+  QTextCharFormat plain;
+  QTextCharFormat bold;
+  bold.setFontWeight(QFont::Bold);
+  bool inBold = false;
+  bool firstBlock = true;
+  QString run;
+  auto flush = [&] {
+    if (!run.isEmpty()) cursor.insertText(run, inBold ? bold : plain);
+    run.clear();
+  };
+  int i = 0;
+  const int n = static_cast<int>(text.size());
+  while (i < n) {
+    if (text[i] == QLatin1Char('<')) {
+      auto tag = [&](const char* t) {
+        const QLatin1String s(t);
+        return text.mid(i, s.size()).compare(s, Qt::CaseInsensitive) == 0;
+      };
+      if (tag("<BR>")) {
+        flush();
+        if (firstBlock) {
+          // The first block exists already; a leading break is an empty first line.
+          firstBlock = false;
+        }
+        cursor.insertBlock();
+        i += 4;
+        continue;
+      }
+      if (tag("<B>")) {
+        flush();
+        inBold = true;
+        i += 3;
+        continue;
+      }
+      if (tag("</B>")) {
+        flush();
+        inBold = false;
+        i += 4;
+        continue;
+      }
+    }
+    run += text[i];
+    firstBlock = false;
+    ++i;
+  }
+  flush();
+}
+
+}  // namespace
+
+void AdvGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+  const AdvGridModel::Cell* cell = model_->At(index.column(), index.row());
+  QColor back = gridBack, fore = gridFont;
+  if (cell != nullptr && getCellColor) {
+    QColor b, f;
+    if (getCellColor(cell->shown, &b, &f)) {
+      back = b;
+      fore = f;
+    }
+  }
+  const QRect rect = option.rect;
+  painter->save();
+  painter->fillRect(rect, back);
+  if (cell != nullptr && !cell->shown.isEmpty()) {
+    if (!cell->doc) {
+      cell->doc = std::make_unique<QTextDocument>();
+      BuildDocument(cell->doc.get(), cell->shown, font);
+    }
+    painter->setClipRect(rect);
+    painter->translate(rect.topLeft());
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setColor(QPalette::Text, fore);
+    ctx.clip = QRectF(0, 0, rect.width(), rect.height());
+    cell->doc->documentLayout()->draw(painter, ctx);
+    painter->translate(-rect.topLeft());
+  }
+  // White frame of width 5 on every side: neighbouring tiles look separated by white gaps.
+  painter->setClipRect(rect);
+  QPen pen(Qt::white);
+  pen.setWidth(5);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter->setPen(pen);
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRect(QRectF(rect).adjusted(0, 0, 0, 0));
+  painter->restore();
+}
+
+AdvGrid::AdvGrid(QWidget* parent) : QTableView(parent) {
+  model_ = new AdvGridModel(this);
+  delegate_ = new AdvGridDelegate(model_, this);
+  setModel(model_);
+  setItemDelegate(delegate_);
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setFocusPolicy(Qt::NoFocus);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setShowGrid(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setWordWrap(false);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Base, delegate_->gridBack);
+  pal.setColor(QPalette::Window, delegate_->gridBack);
+  setPalette(pal);
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(11);
+  delegate_->font = f;
+  setFont(f);
+  SetColCount(8);
+  SetDefaultColWidth(96);
+  SetDefaultRowHeight(64);
+}
+
+void AdvGrid::SetColCount(int cols) {
+  cols_ = cols;
+  model_->SetSize(cols_, rows_);
+  Resize();
+}
+
+void AdvGrid::SetRowCount(int rows) {
+  rows_ = rows;
+  model_->SetSize(cols_, rows_);
+  Resize();
+}
+
+void AdvGrid::SetDefaultColWidth(int width) {
+  colWidth_ = width < 1 ? 1 : width;
+  Resize();
+}
+
+void AdvGrid::SetDefaultRowHeight(int height) {
+  rowHeight_ = height < 1 ? 1 : height;
+  Resize();
+}
+
+void AdvGrid::Resize() {
+  horizontalHeader()->setDefaultSectionSize(colWidth_);
+  verticalHeader()->setDefaultSectionSize(rowHeight_);
+  horizontalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setMinimumSectionSize(1);
+}
+
+std::string AdvGrid::CellText(int col, int row) const {
+  const AdvGridModel::Cell* cell = model_->At(col, row);
+  return cell == nullptr ? std::string() : cell->text;
+}
+
+void AdvGrid::CellColours(int col, int row, QColor* back, QColor* font) const {
+  *back = delegate_->gridBack;
+  *font = delegate_->gridFont;
+  const AdvGridModel::Cell* cell = model_->At(col, row);
+  if (cell != nullptr && delegate_->getCellColor) {
+    QColor b, f;
+    if (delegate_->getCellColor(cell->shown, &b, &f)) {
+      *back = b;
+      *font = f;
+    }
+  }
+}
+
+}  // namespace vantrik
