@@ -171,6 +171,16 @@ TEST(SelectTotCallLogTest, AReadErrorKeepsWhatWasCountedBeforeIt) {
   }
 }
 
+TEST(SelectTotCallLogTest, LocalhostMeansTcpToTheConfiguredPort) {
+  // The client library would take "localhost" to the system's socket file, which is not the
+  // server the registry names.
+  vdb::DbSettings s = Settings();
+  s.host = "localhost";
+  vdb::CallStats stats;
+  ASSERT_EQ(vdb::SelectTotCallLog(s, kMarch7, "T-EXAMPLE", &stats), vdb::kStatsOk);
+  EXPECT_EQ(stats.Total(), 21);
+}
+
 TEST(SelectTotCallLogTest, LoginOrDatabaseRefusedIsAConnectError) {
   vdb::DbSettings wrongPassword = Settings();
   wrongPassword.password = "wrong";
