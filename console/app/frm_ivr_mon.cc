@@ -114,7 +114,7 @@ void TfrmIVR_Mon::FormCreate() {
     QSignalBlocker block(cbColCount);
     const int item = ColumnItemFor(g.IvrColumnChoice);
     cbColCount->setCurrentIndex(item);
-    if (g.IvrColumnChoice != 0) {
+    if (item == g.IvrColumnChoice) {  // a stored choice that names an item
       g.IvrColumns = (item + 1) * 2;
       g.IvrRows = RowsFor(g.IvrColumns);
     }
