@@ -47,7 +47,7 @@ void AdvGridModel::SetCell(int col, int row, const std::string& cp949) {
   if (cell.text == cp949) return;
   cell.text = cp949;
   cell.shown = FromCp949(cp949);
-  cell.doc.reset();
+  cell.stale = true;
   dirty_ = true;
 }
 
@@ -55,7 +55,7 @@ void AdvGridModel::ClearCells() {
   for (Cell& cell : cells_) {
     cell.text.clear();
     cell.shown.clear();
-    cell.doc.reset();
+    cell.stale = true;
   }
   dirty_ = true;
   Flush();
@@ -69,10 +69,11 @@ void AdvGridModel::Flush() {
 
 namespace {
 
-// Lays the mini-HTML out as paragraphs of plain and bold runs; every other character,
-// markup-like or not, is text.
+// Lays the mini-HTML out as one paragraph of plain and bold runs with line separators for
+// "<BR>" (one layout per tile, not one per line); every other character, markup-like or not,
+// is text.
 void BuildDocument(QTextDocument* doc, const QString& text, const QFont& font) {
-  doc->setDefaultFont(font);
+  if (doc->defaultFont() != font) doc->setDefaultFont(font);
   doc->setDocumentMargin(2);
   doc->setUndoRedoEnabled(false);
   QTextCursor cursor(doc);
@@ -80,7 +81,6 @@ void BuildDocument(QTextDocument* doc, const QString& text, const QFont& font) {
   QTextCharFormat bold;
   bold.setFontWeight(QFont::Bold);
   bool inBold = false;
-  bool firstBlock = true;
   QString run;
   auto flush = [&] {
     if (!run.isEmpty()) cursor.insertText(run, inBold ? bold : plain);
@@ -95,12 +95,7 @@ void BuildDocument(QTextDocument* doc, const QString& text, const QFont& font) {
         return text.mid(i, s.size()).compare(s, Qt::CaseInsensitive) == 0;
       };
       if (tag("<BR>")) {
-        flush();
-        if (firstBlock) {
-          // The first block exists already; a leading break is an empty first line.
-          firstBlock = false;
-        }
-        cursor.insertBlock();
+        run += QChar(QChar::LineSeparator);
         i += 4;
         continue;
       }
@@ -118,7 +113,6 @@ void BuildDocument(QTextDocument* doc, const QString& text, const QFont& font) {
       }
     }
     run += text[i];
-    firstBlock = false;
     ++i;
   }
   flush();
@@ -141,9 +135,12 @@ void AdvGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   painter->save();
   painter->fillRect(rect, back);
   if (cell != nullptr && !cell->shown.isEmpty()) {
-    if (!cell->doc) {
-      cell->doc = std::make_unique<QTextDocument>();
+    if (!cell->doc) cell->doc = std::make_unique<QTextDocument>();
+    if (cell->stale) {
+      // The cell's document is laid out again in place rather than made anew.
+      cell->doc->clear();
       BuildDocument(cell->doc.get(), cell->shown, font);
+      cell->stale = false;
     }
     painter->setClipRect(rect);
     painter->translate(rect.topLeft());
@@ -184,7 +181,11 @@ AdvGrid::AdvGrid(QWidget* parent) : QTableView(parent) {
   pal.setColor(QPalette::Base, delegate_->gridBack);
   pal.setColor(QPalette::Window, delegate_->gridBack);
   setPalette(pal);
-  QFont f(QStringLiteral("Tahoma"));
+  // Tahoma where it exists; otherwise a face that has Hangul and a bold weight, so that the
+  // tile's number is bold whatever script the line around it is in.
+  QFont f;
+  f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("NanumGothic"), QStringLiteral("NanumBarunGothic"),
+                 QStringLiteral("Noto Sans CJK KR")});
   f.setPixelSize(11);
   delegate_->font = f;
   setFont(f);

@@ -25,7 +25,8 @@ class AdvGridModel : public QAbstractTableModel {
   struct Cell {
     std::string text;   // CP949, as written
     QString shown;      // the same in Unicode
-    mutable std::unique_ptr<QTextDocument> doc;  // built on first paint after a change
+    mutable std::unique_ptr<QTextDocument> doc;  // laid out on the first paint after a change
+    mutable bool stale = true;
   };
 
   explicit AdvGridModel(QObject* parent) : QAbstractTableModel(parent) {}
