@@ -77,6 +77,10 @@ void BuildDocument(QTextDocument* doc, const QString& text, const QFont& font) {
   doc->setDocumentMargin(2);
   doc->setUndoRedoEnabled(false);
   QTextCursor cursor(doc);
+  cursor.select(QTextCursor::Document);
+  // One edit block: the layout hears of the new text once, not once per run.
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
   QTextCharFormat plain;
   QTextCharFormat bold;
   bold.setFontWeight(QFont::Bold);
@@ -116,6 +120,7 @@ void BuildDocument(QTextDocument* doc, const QString& text, const QFont& font) {
     ++i;
   }
   flush();
+  cursor.endEditBlock();
 }
 
 }  // namespace
@@ -138,7 +143,6 @@ void AdvGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (!cell->doc) cell->doc = std::make_unique<QTextDocument>();
     if (cell->stale) {
       // The cell's document is laid out again in place rather than made anew.
-      cell->doc->clear();
       BuildDocument(cell->doc.get(), cell->shown, font);
       cell->stale = false;
     }

@@ -5,14 +5,13 @@
 #include <QMessageBox>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "app_texts.h"
 #include "clock.h"
 #include "console_state.h"
 #include "reg_util.h"
 
 namespace vantrik {
 namespace {
-
-const char* const kManagerKey = "HKEY_CURRENT_USER\\SOFTWARE\\VX260\\MANAGER";
 
 struct QueryOutcome {
   int code = vdb::kStatsOk;
@@ -26,7 +25,7 @@ TdmMySql::TdmMySql(QObject* parent) : QObject(parent) {
   query = [](const vdb::DbSettings& s, const vdb::StatsWindow& w, const std::string& company,
              vdb::CallStats* out) { return vdb::SelectTotCallLog(s, w, company, out); };
   showMessage = [](const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), text,
                     QMessageBox::Ok);
     box.exec();
   };
