@@ -60,10 +60,16 @@ std::string ProgramDirectory() {
 }
 
 ConfigPaths ConfigPathsFor(const std::string& programDir) {
+  const std::string beside = programDir + "/Config.ini";
+  return ConfigPathsFor(programDir, access(programDir.c_str(), W_OK) == 0 &&
+                                        (access(beside.c_str(), F_OK) != 0 ||
+                                         access(beside.c_str(), W_OK) == 0));
+}
+
+ConfigPaths ConfigPathsFor(const std::string& programDir, bool besideWritable) {
   ConfigPaths paths;
   const std::string beside = programDir + "/Config.ini";
-  if (access(programDir.c_str(), W_OK) == 0 &&
-      (access(beside.c_str(), F_OK) != 0 || access(beside.c_str(), W_OK) == 0)) {
+  if (besideWritable) {
     paths.read = paths.write = beside;
     return paths;
   }

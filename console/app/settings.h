@@ -19,6 +19,8 @@ struct ConfigPaths {
 
 // For the folder of the program (no trailing slash).
 ConfigPaths ConfigPathsFor(const std::string& programDir);
+// The same with the answer to "may this user write Config.ini beside the program?" given.
+ConfigPaths ConfigPathsFor(const std::string& programDir, bool besideWritable);
 std::string ProgramDirectory();  // folder of /proc/self/exe
 
 // Fills the colour tables and WorkStartHour of `state`; missing file or keys give defaults.

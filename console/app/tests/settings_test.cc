@@ -37,6 +37,12 @@ class SettingsTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
+  static std::string ReadFileAt(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
   std::string dir_, path_;
 };
 
@@ -135,13 +141,16 @@ TEST_F(SettingsTest, BesideTheProgramWhenItsFolderIsWritable) {
 }
 
 TEST_F(SettingsTest, UserFolderWhenTheProgramFolderIsNotWritable) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write everywhere";
   const std::string prog = dir_ + "/bin";
   std::filesystem::create_directories(prog);
   std::ofstream(prog + "/Config.ini") << "[MON_TIME]\r\nTIME=10\r\n";
-  chmod(prog.c_str(), 0555);
   setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
-  ConfigPaths p = ConfigPathsFor(prog);
+  ConfigPaths p = ConfigPathsFor(prog, false);
+  {
+    ConsoleState s;
+    LoadSettings(p.read, &s);
+    EXPECT_EQ(s.WorkStartHour, 10);  // the installed file still supplies the values
+  }
   EXPECT_EQ(p.read, prog + "/Config.ini");
   EXPECT_EQ(p.write, dir_ + "/cfg/vantrik/Config.ini");
   std::string error;
@@ -149,7 +158,17 @@ TEST_F(SettingsTest, UserFolderWhenTheProgramFolderIsNotWritable) {
   ConsoleState s;
   LoadSettings(p.write, &s);
   EXPECT_EQ(s.WorkStartHour, 11);
-  EXPECT_EQ(ConfigPathsFor(prog).read, p.write);
+  EXPECT_EQ(ConfigPathsFor(prog, false).read, p.write);
+  EXPECT_EQ(ReadFileAt(prog + "/Config.ini"), "[MON_TIME]\r\nTIME=10\r\n");  // untouched
+}
+
+TEST_F(SettingsTest, UserFolderForAReadOnlyProgramFolder) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+  const std::string prog = dir_ + "/ro";
+  std::filesystem::create_directories(prog);
+  chmod(prog.c_str(), 0555);
+  setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
+  EXPECT_EQ(ConfigPathsFor(prog).write, dir_ + "/cfg/vantrik/Config.ini");
   chmod(prog.c_str(), 0755);
 }
 
