@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   plain.resize(grid.size());
   plain.show();
 
-  std::vector<double> ours, floor, oursCpu, floorCpu;
+  std::vector<double> ours, floor, oursCpu, floorCpu, repaintCpu;
   for (int r = 0; r < rounds + 2; ++r) {
     ChannelCounts counts;
     int shown = 240;
@@ -114,6 +114,13 @@ int main(int argc, char** argv) {
     }
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     const double msCpu = CpuMs() - cpu;
+    // The same tiles painted again: what a repaint costs when no text changed.
+    cpu = CpuMs();
+    {
+      QPainter p(&target);
+      grid.render(&p);
+    }
+    const double repaintMsCpu = CpuMs() - cpu;
 
     t.start();
     cpu = CpuMs();
@@ -134,12 +141,15 @@ int main(int argc, char** argv) {
       floor.push_back(floorMs);
       oursCpu.push_back(msCpu);
       floorCpu.push_back(floorMsCpu);
+      repaintCpu.push_back(repaintMsCpu);
     }
   }
   std::printf("full CTI redraw, 240 tiles written and painted (median of %d): %.2f ms wall, %.2f ms cpu"
               "  (goal < 15 ms)\n", rounds, Median(ours), Median(oursCpu));
   std::printf("floor, 240 plain QTableWidget items written and painted:      %.2f ms wall, %.2f ms cpu\n",
               Median(floor), Median(floorCpu));
+  std::printf("repaint of the same 240 tiles, no text changed:                 %.2f ms cpu\n",
+              Median(repaintCpu));
   std::printf("worst round: %.2f ms\n", *std::max_element(ours.begin(), ours.end()));
 
   if (png != nullptr) {

@@ -3,7 +3,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QHeaderView>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include "text_cp949.h"
 
@@ -147,21 +149,21 @@ void AdvGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
       cell->stale = false;
     }
     painter->setClipRect(rect);
-    painter->translate(rect.topLeft());
-    QAbstractTextDocumentLayout::PaintContext ctx;
-    ctx.palette.setColor(QPalette::Text, fore);
-    ctx.clip = QRectF(0, 0, rect.width(), rect.height());
-    cell->doc->documentLayout()->draw(painter, ctx);
-    painter->translate(-rect.topLeft());
+    // The tile is one paragraph: its laid-out lines are drawn directly, in the font colour.
+    cell->doc->documentLayout()->documentSize();  // lays the document out when it changed
+    painter->setPen(fore);
+    for (QTextBlock block = cell->doc->begin(); block.isValid(); block = block.next()) {
+      if (QTextLayout* layout = block.layout()) layout->draw(painter, rect.topLeft());
+    }
   }
-  // White frame of width 5 on every side: neighbouring tiles look separated by white gaps.
-  painter->setClipRect(rect);
-  QPen pen(Qt::white);
-  pen.setWidth(5);
-  pen.setJoinStyle(Qt::MiterJoin);
-  painter->setPen(pen);
-  painter->setBrush(Qt::NoBrush);
-  painter->drawRect(QRectF(rect).adjusted(0, 0, 0, 0));
+  // White borders of width 5 on every side, as a 5-pixel pen on the cell's edges draws
+  // them: half inside each cell, so neighbouring tiles are separated by white 5-pixel gaps.
+  // Filled as bands, which costs a fraction of stroking a wide pen.
+  const int x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+  painter->fillRect(QRect(x, y, w, 3), Qt::white);
+  painter->fillRect(QRect(x, y + h - 2, w, 2), Qt::white);
+  painter->fillRect(QRect(x, y, 3, h), Qt::white);
+  painter->fillRect(QRect(x + w - 2, y, 2, h), Qt::white);
   painter->restore();
 }
 
@@ -177,7 +179,9 @@ AdvGrid::AdvGrid(QWidget* parent) : QTableView(parent) {
   setSelectionMode(QAbstractItemView::NoSelection);
   setFocusPolicy(Qt::NoFocus);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setShowGrid(true);
+  // The white borders of the cells are the grid's lines; a line of another colour would run
+  // down the middle of each white gap.
+  setShowGrid(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setWordWrap(false);

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "adv_grid.h"
+#include "channel_view.h"
 #include "console_fixture.h"
 #include "frm_ivr_mon.h"
 #include "profile_file.h"
@@ -240,6 +241,50 @@ TEST_F(ConsoleTest, QueueCounterIsRedWhenCustomersWait) {
   EXPECT_EQ(win_->pNumOfReady->text(), "2");
   EXPECT_EQ(win_->pNumOfLogin->text(), "9");
   EXPECT_EQ(win_->pNumOfQueue->palette().color(QPalette::Window), QColor(255, 0, 0));
+}
+
+}  // namespace
+}  // namespace vantrik
+
+namespace vantrik {
+namespace {
+
+// What the grid paints: white 5-pixel gaps between tiles, the pair's background inside, and
+// text in the pair's font colour.
+TEST_F(ConsoleTest, TilesArePaintedWithWhiteGapsAndTheirColours) {
+  Globals().BackColors[3] = 0x00FF00;   // green
+  Globals().FontColors[3] = 0x0000FF;   // red text
+  AdvGrid grid(nullptr);
+  grid.SetCellColourRule(ChannelTileColours);
+  grid.SetColCount(2);
+  grid.SetRowCount(1);
+  grid.SetDefaultColWidth(100);
+  grid.SetDefaultRowHeight(64);
+  grid.resize(260, 100);
+  grid.SetCell(0, 0, "<BR>  <B>002</B>. Makecall<BR>       [00:01:05]<BR>       x");
+  grid.SetCell(1, 0, "<BR>  <B>003</B>. makecall<BR>       [00:00:01]<BR>       y");
+  grid.EndUpdate();
+  grid.show();
+  const QImage img = grid.viewport()->grab().toImage();
+  const QRect c0 = grid.visualRect(grid.model()->index(0, 0));
+  const QRect c1 = grid.visualRect(grid.model()->index(0, 1));
+  ASSERT_FALSE(c0.isEmpty());
+  for (int dx : {0, 1, 2}) EXPECT_EQ(QColor(img.pixel(c0.left() + dx, c0.center().y())), QColor(Qt::white));
+  EXPECT_EQ(QColor(img.pixel(c0.right(), c0.center().y())), QColor(Qt::white));
+  EXPECT_EQ(QColor(img.pixel(c1.left() + 1, c1.center().y())), QColor(Qt::white));
+  EXPECT_EQ(QColor(img.pixel(c0.center().x(), c0.top() + 1)), QColor(Qt::white));
+  EXPECT_EQ(QColor(img.pixel(c0.center().x(), c0.bottom())), QColor(Qt::white));
+  EXPECT_EQ(QColor(img.pixel(c0.right() - 6, c0.bottom() - 5)), QColor(0, 255, 0));
+  EXPECT_EQ(QColor(img.pixel(c1.right() - 6, c1.bottom() - 5)), QColor(0xC0, 0xC0, 0xC0));
+  // Some text pixels in the first tile are red (antialiased edges are mixtures).
+  int red = 0;
+  for (int y = c0.top() + 3; y < c0.bottom() - 2; ++y) {
+    for (int x = c0.left() + 3; x < c0.right() - 2; ++x) {
+      const QColor px(img.pixel(x, y));
+      if (px.red() > 200 && px.green() < 60 && px.blue() < 60) ++red;
+    }
+  }
+  EXPECT_GT(red, 20);
 }
 
 }  // namespace
