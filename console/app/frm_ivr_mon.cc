@@ -14,8 +14,8 @@
 #include "channel_view.h"
 #include "console_state.h"
 #include "frm_main.h"
-#include "reg_util.h"
 #include "app_texts.h"
+#include "reg_util.h"
 #include "tile_text.h"
 #include "win_colour.h"
 

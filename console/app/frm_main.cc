@@ -27,7 +27,6 @@
 #include "operation_log.h"
 #include "reg_util.h"
 #include "tile_text.h"
-#include "text_cp949.h"
 #include "win_colour.h"
 
 namespace vantrik {

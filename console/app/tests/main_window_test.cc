@@ -54,7 +54,7 @@ TEST_F(ConsoleTest, StartsWithTheInitialTilesAndTimers) {
   EXPECT_EQ(ivr->CellText(0, 15), "");
   EXPECT_FALSE(win_->frmIVR_Mon->timer_LTC_IVR->isActive());
   EXPECT_EQ(win_->AdvPageControl2->currentIndex(), 0);
-  EXPECT_TRUE(win_->ListBox1->isHidden() || !win_->Panel3->isVisible());
+  EXPECT_FALSE(win_->Panel3->isVisible());  // the log list is hidden in this layout
 }
 
 TEST_F(ConsoleTest, WithoutLoginItWarnsAndEnds) {
