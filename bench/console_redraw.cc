@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "codepage.h"
 #include "console_state.h"
 #include "dm_mysql.h"
+#include "frm_config.h"
 #include "frm_main.h"
 #include "registry.h"
 #include "tile_text.h"
@@ -183,6 +185,16 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     win.grab().save(QString::fromLocal8Bit(png));
     std::printf("picture: %s\n", png);
+    // The IVR tab and the colour dialog beside it.
+    win.AdvPageControl2->setCurrentIndex(1);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const QString base = QString::fromLocal8Bit(png);
+    win.grab().save(base + QStringLiteral(".ivr.png"));
+    TfrmConfig dialog(none, &win);
+    dialog.show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    dialog.grab().save(base + QStringLiteral(".config.png"));
+    std::printf("pictures: %s.ivr.png, %s.config.png\n", png, png);
   }
   return 0;
 }
