@@ -1,0 +1,98 @@
+// The string grid of the channel monitors: a table of cells whose texts are the tiles'
+// mini-HTML ("<BR>" line break, "<B>".."</B>" bold), painted by a delegate through a
+// QTextDocument, each cell coloured by its owner's colour rule and framed by white 5-pixel
+// borders. No headers, no selection, both scroll bars.
+//
+// Texts are kept as CP949 bytes (what the owner wrote) and shown converted. The laid-out
+// document of each cell is kept until its text changes, so a repaint costs a draw only.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTextDocument>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantrik {
+
+class AdvGridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  struct Cell {
+    std::string text;   // CP949, as written
+    QString shown;      // the same in Unicode
+    mutable std::unique_ptr<QTextDocument> doc;  // laid out on the first paint after a change
+    mutable bool stale = true;
+  };
+
+  explicit AdvGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  void SetSize(int cols, int rows);
+  void SetCell(int col, int row, const std::string& cp949);
+  void ClearCells();
+  const Cell* At(int col, int row) const;
+  // Tell the view that cells changed after a series of SetCell calls.
+  void Flush();
+
+ private:
+  int cols_ = 0, rows_ = 0;
+  std::vector<Cell> cells_;
+  bool dirty_ = false;
+};
+
+// (cell text in Unicode) -> background and font colour; returns false for the grid's own.
+using CellColourFn = std::function<bool(const QString& text, QColor* back, QColor* font)>;
+
+class AdvGridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  AdvGridDelegate(AdvGridModel* model, QObject* parent)
+      : QStyledItemDelegate(parent), model_(model) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+  CellColourFn getCellColor;
+  QColor gridBack = QColor(0xC0, 0xC0, 0xC0);
+  QColor gridFont = Qt::black;
+  QFont font;
+
+ private:
+  AdvGridModel* model_;
+};
+
+class AdvGrid : public QTableView {
+  Q_OBJECT
+ public:
+  explicit AdvGrid(QWidget* parent);
+
+  void SetColCount(int cols);
+  void SetRowCount(int rows);
+  int ColCount() const { return cols_; }
+  int RowCount() const { return rows_; }
+  void SetCell(int col, int row, const std::string& cp949) { model_->SetCell(col, row, cp949); }
+  std::string CellText(int col, int row) const;
+  void ClearCells() { model_->ClearCells(); }
+  void EndUpdate() { model_->Flush(); }
+  void SetDefaultColWidth(int width);
+  void SetDefaultRowHeight(int height);
+  int DefaultColWidth() const { return colWidth_; }
+  int DefaultRowHeight() const { return rowHeight_; }
+  void SetCellColourRule(CellColourFn fn) { delegate_->getCellColor = std::move(fn); }
+  // The colours a cell paints in, as the delegate picks them (for checks and tests).
+  void CellColours(int col, int row, QColor* back, QColor* font) const;
+
+ private:
+  void Resize();
+  AdvGridModel* model_;
+  AdvGridDelegate* delegate_;
+  int cols_ = 0, rows_ = 0;
+  int colWidth_ = 96, rowHeight_ = 64;
+};
+
+}  // namespace vantrik

@@ -1,0 +1,35 @@
+// vantrik: the supervisor's monitoring console. One instance per user; the data module is
+// made before the main window so the server host and company are known to every window.
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+
+#include "app_texts.h"
+#include "console_state.h"
+#include "dm_mysql.h"
+#include "frm_main.h"
+#include "instance_lock.h"
+#include "settings.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("vantrik"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantrik")));
+
+  platform::InstanceLock guard;
+  if (!guard.Acquire("Vantrik")) {
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8("실행 오류"),
+                    QString::fromUtf8("프로그램이 이미 실행중입니다!"), QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+    return 1;
+  }
+
+  vantrik::ConsoleState& g = vantrik::Globals();
+  g.ProgramDir = vantrik::ProgramDirectory();
+  vantrik::TdmMySql dmMySql;
+  dmMySql.DataModuleCreate();
+  vantrik::TfrmZEPACTI_Mon frmZEPACTI_Mon(&dmMySql, vantrik::ConfigPathsFor(g.ProgramDir));
+  frmZEPACTI_Mon.show();
+  return app.exec();
+}

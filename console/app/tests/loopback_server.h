@@ -1,0 +1,73 @@
+// A one-connection channel-status server on 127.0.0.1 for tests: it accepts one client,
+// records the request bytes and runs the test's script on the connection.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace vantrik {
+
+class LoopbackServer {
+ public:
+  using Script = std::function<void(int fd)>;
+
+  explicit LoopbackServer(Script script) : script_(std::move(script)) {
+    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(listen_, 4);
+    socklen_t len = sizeof addr;
+    getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] {
+      int fd = accept(listen_, nullptr, nullptr);
+      if (fd < 0) return;
+      char buf[10];
+      std::size_t got = 0;
+      while (got < sizeof buf) {
+        ssize_t n = recv(fd, buf + got, sizeof buf - got, 0);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      request_.assign(buf, got);
+      if (script_) script_(fd);
+      close(fd);
+    });
+  }
+  ~LoopbackServer() {
+    shutdown(listen_, SHUT_RDWR);
+    thread_.join();
+    close(listen_);
+  }
+  int port() const { return port_; }
+  // Valid once the client's exchange has ended.
+  const std::string& request() const { return request_; }
+
+  static void Send(int fd, const std::string& bytes) {
+    send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
+  static void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  static std::string Header(int length) {
+    char h[16];
+    std::snprintf(h, sizeof h, "00000%5d", length);
+    return h;
+  }
+
+ private:
+  Script script_;
+  int listen_ = -1;
+  int port_ = 0;
+  std::string request_;
+  std::thread thread_;
+};
+
+}  // namespace vantrik
