@@ -100,20 +100,6 @@ bool ParseHexBytes(std::string_view list, std::string* out) {
   }
 }
 
-// A line that can carry on a wrapped hex list: digits, commas, blanks, the final '\'.
-bool IsHexContinuation(std::string_view line) {
-  line = Trim(line);
-  if (line.empty()) return false;
-  for (char c : line)
-    if (HexDigit(c) < 0 && c != ',' && c != '\\' && !IsSpace(c)) return false;
-  return true;
-}
-
-bool EndsWithBackslash(std::string_view line) {
-  line = Trim(line);
-  return !line.empty() && line.back() == '\\';
-}
-
 class Parser {
  public:
   Parser(RegParseMode mode, int root, RegDocument* doc, std::vector<RegParseNote>* notes)
@@ -125,8 +111,11 @@ class Parser {
     for (size_t i = 0; i < lines_.size();) {
       std::string_view t = Trim(lines_[i]);
       if (t.empty()) {
+        blanks_.push_back(i);
         ++i;
-      } else if (current_ == nullptr && (t == kRegFileHeader || t == kRegedit4Header)) {
+        continue;
+      }
+      if (current_ == nullptr && (t == kRegFileHeader || t == kRegedit4Header)) {
         has_header = true;
         ++i;
       } else if (lines_[i].find('\0') != std::string_view::npos) {
@@ -141,6 +130,9 @@ class Parser {
       } else {
         i += ValueLine(i);
       }
+      // Blank lines are kept only between raw lines (KeepRaw takes them); any other line
+      // ends their run.
+      blanks_.clear();
     }
     return has_header;
   }
@@ -155,17 +147,27 @@ class Parser {
     notes_->push_back(std::move(note));
   }
 
+  // Raw lines go back exactly as they stand, with the blank lines between them: without
+  // those a line ending in '\' would run into the next on the following read.
   void KeepRaw(size_t index, size_t count, const char* reason) {
     Note(index, reason);
+    std::vector<std::string>* run = nullptr;
     if (current_ == nullptr) {
-      for (size_t k = 0; k < count; ++k) doc_->preamble.emplace_back(lines_[index + k]);
-      return;
+      run = &doc_->preamble;
+    } else if (!current_->entries.empty() && current_->entries.back().kind == RegEntry::kRaw) {
+      run = &current_->entries.back().raw;
+    } else {
+      RegEntry entry;
+      entry.kind = RegEntry::kRaw;
+      entry.line = static_cast<int>(index) + 1;
+      current_->entries.push_back(std::move(entry));
+      blanks_.clear();  // blank lines above a run are not part of it
+      run = &current_->entries.back().raw;
     }
-    RegEntry entry;
-    entry.kind = RegEntry::kRaw;
-    entry.line = static_cast<int>(index) + 1;
-    for (size_t k = 0; k < count; ++k) entry.raw.emplace_back(lines_[index + k]);
-    current_->entries.push_back(std::move(entry));
+    if (!run->empty())
+      for (size_t b : blanks_) run->emplace_back(lines_[b]);
+    blanks_.clear();
+    for (size_t k = 0; k < count; ++k) run->emplace_back(lines_[index + k]);
   }
 
   void OpenSection(RegSection section) {
@@ -200,6 +202,10 @@ class Parser {
     std::string cp949_path, path;
     if (!Utf8ToCp949(utf8_path, &cp949_path))
       return Opaque(index, "the key name is not valid UTF-8 or has no CP949 form");
+    std::string_view bare = cp949_path;
+    if (!bare.empty() && bare.back() == '\\') bare.remove_suffix(1);
+    if (RegKeyDepth(bare) > kRegMaxKeyDepth)
+      return Opaque(index, "the key lies more than 512 levels below its root");
     if (RegCheckKeyPath(cp949_path, &path) != kRegOk)
       return Opaque(index, "invalid key path");
     if (deletion && path.empty()) return Opaque(index, "a root key cannot be deleted");
@@ -215,15 +221,16 @@ class Parser {
   // it used.
   size_t ValueLine(size_t index) {
     size_t used = 1;
+    // Pieces are appended in place: a value wrapped over many lines costs its length once.
     std::string logical(Trim(lines_[index]));
     const char* reason = nullptr;
-    while (EndsWithBackslash(logical)) {
-      if (index + used >= lines_.size() || !IsHexContinuation(lines_[index + used])) {
+    while (!logical.empty() && logical.back() == '\\') {
+      if (index + used >= lines_.size() || !RegIsHexContinuation(lines_[index + used])) {
         reason = "a wrapped hex list breaks off";
         break;
       }
-      logical = std::string(Trim(logical));
       logical.pop_back();
+      while (!logical.empty() && IsSpace(logical.back())) logical.pop_back();
       logical.append(Trim(lines_[index + used]));
       ++used;
     }
@@ -306,6 +313,7 @@ class Parser {
   RegDocument* doc_;
   std::vector<RegParseNote>* notes_;
   std::vector<std::string_view> lines_;
+  std::vector<size_t> blanks_;  // blank lines since the last line that was not blank
   RegSection* current_ = nullptr;
 };
 
@@ -331,7 +339,8 @@ bool FitsQuotedForm(const std::string& data, std::string* utf8) {
 void AppendHex(std::string_view prefix, const std::string& data, std::string* out) {
   out->append(prefix);
   size_t column = out->size() - (out->rfind('\n') + 1);
-  char buf[4];
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out->reserve(out->size() + data.size() * 3 + data.size() / 24 * 4 + 1);
   for (size_t i = 0; i < data.size(); ++i) {
     if (i > 0) {
       out->push_back(',');
@@ -341,8 +350,9 @@ void AppendHex(std::string_view prefix, const std::string& data, std::string* ou
         column = 2;
       }
     }
-    std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(data[i]));
-    out->append(buf, 2);
+    unsigned char byte = static_cast<unsigned char>(data[i]);
+    out->push_back(kDigits[byte >> 4]);
+    out->push_back(kDigits[byte & 0xF]);
     column += 2;
   }
 }
@@ -445,6 +455,7 @@ bool RegFormatDocument(const RegDocument& doc, bool with_raw, std::string* text)
   for (const RegSection& s : doc.sections) {
     if (s.kind == RegSection::kOpaque && !with_raw) continue;
     if (!AppendHeader(s, &out)) return false;
+    const std::string* last_raw = nullptr;
     for (const RegEntry& e : s.entries) {
       if (e.kind == RegEntry::kValue) {
         if (!AppendValue(e.value, &out)) return false;
@@ -454,9 +465,16 @@ bool RegFormatDocument(const RegDocument& doc, bool with_raw, std::string* text)
         if (e.value.name.empty()) out.push_back('@');
         else AppendQuoted(utf8, &out);
         out.append("=-\n");
-      } else if (with_raw) {
+      } else if (with_raw && !e.raw.empty()) {
+        // Two runs side by side (a value between them was removed) must not read back as
+        // one wrapped line.
+        if (last_raw != nullptr && RegLinesWouldJoin(*last_raw, e.raw.front()))
+          out.push_back('\n');
         for (const std::string& line : e.raw) out.append(line).push_back('\n');
+        last_raw = &e.raw.back();
+        continue;
       }
+      last_raw = nullptr;
     }
     out.push_back('\n');
   }

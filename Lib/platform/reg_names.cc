@@ -77,6 +77,27 @@ bool RegNamesEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string RegFoldName(std::string_view name) {
+  std::string folded(name);
+  for (size_t i = 0; i < folded.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(folded[i]);
+    if (IsLeadByte(c) && i + 1 < folded.size()) {
+      ++i;  // the trail byte stays as it is
+      continue;
+    }
+    folded[i] = static_cast<char>(FoldAscii(c));
+  }
+  return folded;
+}
+
+size_t RegKeyDepth(std::string_view path) {
+  if (path.empty()) return 0;
+  size_t depth = 1;
+  for (char c : path)
+    if (c == '\\') ++depth;
+  return depth;
+}
+
 bool RegPathWithin(std::string_view path, std::string_view ancestor) {
   if (ancestor.empty()) return true;
   if (path.size() < ancestor.size()) return false;
@@ -105,6 +126,7 @@ long RegCheckKeyPath(std::string_view path, std::string* normalized) {
   if (path.front() == '\\') return kRegBadPathname;
   if (path.back() == '\\') path.remove_suffix(1);
   if (path.empty() || path.back() == '\\') return kRegBadPathname;
+  if (RegKeyDepth(path) > kRegMaxKeyDepth) return kRegInvalidParameter;
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find('\\', start);

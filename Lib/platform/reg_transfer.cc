@@ -38,6 +38,7 @@ void Apply(const RegSection& s, RegDocument* doc) {
   }
   bool created = false;
   int index = RegEnsureKey(doc, s.root, s.path, &created);
+  if (index < 0) return;  // too deep: the reader has already refused it with a note
   RegSection* target = &doc->sections[index];
   for (const RegEntry& e : s.entries) {
     if (e.kind == RegEntry::kValue) RegPutValue(target, e.value);
