@@ -1,5 +1,7 @@
 #include "reg_document.h"
 
+#include <array>
+#include <deque>
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
@@ -145,6 +147,25 @@ bool RegRemoveValue(RegSection* section, std::string_view name) {
   return false;
 }
 
+void RegMergeSections(const RegDocument& changes, int root, RegDocument* store) {
+  for (const RegSection& s : changes.sections) {
+    if (s.root != root) continue;
+    if (s.kind == RegSection::kDeleteKey) {
+      RegRemoveTree(store, root, s.path);
+      continue;
+    }
+    if (s.kind != RegSection::kKey) continue;
+    bool created = false;
+    int index = RegEnsureKey(store, root, s.path, &created);
+    if (index < 0) continue;  // too deep; the reader has refused it with a note already
+    RegSection* target = &store->sections[index];
+    for (const RegEntry& e : s.entries) {
+      if (e.kind == RegEntry::kValue) RegPutValue(target, e.value);
+      else if (e.kind == RegEntry::kDeleteValue) RegRemoveValue(target, e.value.name);
+    }
+  }
+}
+
 void RegAppendEntry(RegSection* section, RegEntry entry) {
   std::vector<RegEntry>& entries = section->entries;
   if (entry.kind != RegEntry::kRaw || entries.empty() || entries.back().kind != RegEntry::kRaw ||
@@ -159,13 +180,23 @@ void RegAppendEntry(RegSection* section, RegEntry entry) {
 }
 
 bool RegIsHexContinuation(std::string_view line) {
-  bool any = false;
+  // 1: may carry on a hex list, 2: blank. Every line of a large value passes through here.
+  static constexpr auto kClass = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = '0'; c <= '9'; ++c) table[c] = 1;
+    for (int c = 'a'; c <= 'f'; ++c) table[c] = 1;
+    for (int c = 'A'; c <= 'F'; ++c) table[c] = 1;
+    table[','] = table['\\'] = 1;
+    table[' '] = table['\t'] = 2;
+    return table;
+  }();
+  unsigned char seen = 0;
   for (char c : line) {
-    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex && c != ',' && c != '\\' && c != ' ' && c != '\t') return false;
-    any = any || (c != ' ' && c != '\t');
+    unsigned char k = kClass[static_cast<unsigned char>(c)];
+    if (k == 0) return false;
+    seen |= k;
   }
-  return any;
+  return (seen & 1) != 0;
 }
 
 bool RegEndsWithBackslash(std::string_view line) {
@@ -177,62 +208,118 @@ bool RegLinesWouldJoin(std::string_view upper, std::string_view lower) {
   return RegEndsWithBackslash(upper) && RegIsHexContinuation(lower);
 }
 
+namespace {
+
+using NameIndex = std::unordered_map<std::string_view, size_t, RegNameHash, RegNameEqual>;
+
+// Sections with more values than this get a hashed index of them while they are read.
+constexpr size_t kSearchLimit = 16;
+
+bool HasRepeatedValue(const std::vector<RegEntry>& entries) {
+  if (entries.size() <= kSearchLimit) {
+    for (size_t i = 0; i < entries.size(); ++i)
+      for (size_t j = i + 1; j < entries.size(); ++j)
+        if (entries[i].kind == RegEntry::kValue && entries[j].kind == RegEntry::kValue &&
+            RegNamesEqual(entries[i].value.name, entries[j].value.name))
+          return true;
+    return false;
+  }
+  std::unordered_set<std::string_view, RegNameHash, RegNameEqual> seen;
+  for (const RegEntry& e : entries)
+    if (e.kind == RegEntry::kValue && !seen.insert(e.value.name).second) return true;
+  return false;
+}
+
+}  // namespace
+
 void RegNormalize(RegDocument* doc, int root) {
-  // Sections naming one key become the first of them. Lookups go through folded names so
-  // that a file of many keys is read in time in proportion to its size.
+  // Sections naming one key become the first of them. Keys are looked up by hash, so a
+  // file of many keys is read in time in proportion to its size.
   std::vector<RegSection> merged;
-  merged.reserve(doc->sections.size());
-  std::unordered_map<std::string, size_t> key_index;
-  std::vector<std::unordered_map<std::string, size_t>> value_index;  // per merged section
+  merged.reserve(doc->sections.size());  // never reallocated: `keys` views its paths
+  NameIndex keys;
   for (RegSection& s : doc->sections) {
     std::vector<RegEntry> entries;
     entries.swap(s.entries);  // added below one by one, where they belong
-    size_t target;
-    auto known = IsKeyOf(s, root) ? key_index.find(RegFoldName(s.path)) : key_index.end();
-    if (known != key_index.end()) {
-      target = known->second;
-    } else {
-      target = merged.size();
-      if (IsKeyOf(s, root)) key_index.emplace(RegFoldName(s.path), target);
-      merged.push_back(std::move(s));
-      value_index.emplace_back();
+    size_t target = merged.size();
+    bool key = IsKeyOf(s, root);
+    merged.push_back(std::move(s));
+    if (key) {
+      auto [it, fresh] = keys.try_emplace(merged.back().path, target);
+      if (!fresh) {
+        merged.pop_back();  // a key named before: its entries join the first section
+        target = it->second;
+      }
     }
     RegSection& into = merged[target];
-    std::unordered_map<std::string, size_t>& values = value_index[target];
+    if (into.entries.empty() && !HasRepeatedValue(entries)) {
+      into.entries = std::move(entries);  // the usual case: nothing to join
+      continue;
+    }
+    // Reserved so that the views in `values` stay valid while entries are added.
+    into.entries.reserve(into.entries.size() + entries.size());
+    NameIndex values;
+    bool indexed = false;
     for (RegEntry& e : entries) {
-      if (e.kind == RegEntry::kValue) {
-        // A value named again: the later line wins, in the place of the first.
-        auto [it, fresh] = values.emplace(RegFoldName(e.value.name), into.entries.size());
-        if (!fresh) {
-          RegValue& existing = into.entries[it->second].value;
-          existing.type = e.value.type;
-          existing.data = std::move(e.value.data);
-          continue;
-        }
+      if (e.kind != RegEntry::kValue) {
+        RegAppendEntry(&into, std::move(e));
+        continue;
       }
-      RegAppendEntry(&into, std::move(e));
+      if (!indexed && into.entries.size() > kSearchLimit) {
+        for (size_t i = 0; i < into.entries.size(); ++i)
+          if (into.entries[i].kind == RegEntry::kValue)
+            values.emplace(into.entries[i].value.name, i);
+        indexed = true;
+      }
+      RegValue* existing = nullptr;
+      if (indexed) {
+        auto it = values.find(e.value.name);
+        if (it != values.end()) existing = &into.entries[it->second].value;
+      } else {
+        existing = RegFindValue(&into, e.value.name);
+      }
+      if (existing != nullptr) {
+        // A value named again: the later line wins, in the place of the first.
+        existing->type = e.value.type;
+        existing->data = std::move(e.value.data);
+        continue;
+      }
+      into.entries.push_back(std::move(e));
+      if (indexed) values.emplace(into.entries.back().value.name, into.entries.size() - 1);
     }
   }
 
   // A hand-written file may name `A\B` without `A`; the store keeps every key as a section.
   // Missing ancestors go just above the first key below them, top-down.
-  std::unordered_set<std::string> present;
-  for (const RegSection& s : merged)
-    if (IsKeyOf(s, root)) present.insert(RegFoldName(s.path));
-  std::vector<RegSection> out;
-  out.reserve(merged.size());
+  std::deque<std::string> added;  // the paths of added ancestors, for `keys` to view
   std::vector<std::string_view> chain;
-  for (RegSection& s : merged) {
+  std::vector<long> order;  // index into `merged`, or -1 - index into `added`
+  order.reserve(merged.size());
+  for (size_t i = 0; i < merged.size(); ++i) {
+    const RegSection& s = merged[i];
     if (IsKeyOf(s, root)) {
       chain.clear();
       for (std::string_view p = RegParentPath(s.path); !p.empty(); p = RegParentPath(p)) {
-        if (!present.insert(RegFoldName(p)).second) break;
+        if (keys.count(p) != 0) break;
         chain.push_back(p);
       }
-      for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        out.push_back(NewSection(root, *it));
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        added.emplace_back(*it);
+        keys.emplace(added.back(), 0);
+        order.push_back(-1 - static_cast<long>(added.size() - 1));
+      }
     }
-    out.push_back(std::move(s));
+    order.push_back(static_cast<long>(i));
+  }
+  if (added.empty()) {
+    doc->sections = std::move(merged);
+    return;
+  }
+  std::vector<RegSection> out;
+  out.reserve(order.size());
+  for (long k : order) {
+    if (k >= 0) out.push_back(std::move(merged[static_cast<size_t>(k)]));
+    else out.push_back(NewSection(root, added[static_cast<size_t>(-1 - k)]));
   }
   doc->sections = std::move(out);
 }

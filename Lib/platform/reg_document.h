@@ -59,6 +59,11 @@ RegValue* RegFindValue(RegSection* section, std::string_view name);
 void RegPutValue(RegSection* section, RegValue value);
 bool RegRemoveValue(RegSection* section, std::string_view name);
 
+// Merges the key sections of `root` in an import document into a store document, in file
+// order: `[-KEY]` removes a subtree, `[KEY]` creates the key and sets or (`"NAME"=-`) removes
+// its values. Sections that could not be read are passed over.
+void RegMergeSections(const RegDocument& changes, int root, RegDocument* store);
+
 // Adds an entry at the end of the section. A raw entry that would follow another raw entry
 // joins it instead, with a blank line between them when the two would otherwise read back
 // as one wrapped line.

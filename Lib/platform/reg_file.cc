@@ -1,5 +1,6 @@
 #include "reg_file.h"
 
+#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -24,12 +25,19 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && RegNamesEqual(s.substr(0, prefix.size()), prefix);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Digit values, -1 for anything else: a table, as large values pass every digit through it.
+constexpr auto kHexValue = [] {
+  std::array<signed char, 256> table{};
+  table.fill(-1);
+  for (int c = 0; c < 10; ++c) table['0' + c] = static_cast<signed char>(c);
+  for (int c = 0; c < 6; ++c) {
+    table['a' + c] = static_cast<signed char>(10 + c);
+    table['A' + c] = static_cast<signed char>(10 + c);
+  }
+  return table;
+}();
+
+int HexDigit(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
 
 // Parses 1..8 hex digits making up all of `s`.
 bool ParseHexNumber(std::string_view s, unsigned long* out) {
@@ -82,22 +90,31 @@ bool ParseQuoted(std::string_view s, size_t* pos, std::string* out) {
   return false;
 }
 
+// One pass over the list, however long: a 1 MiB value is three million characters.
 bool ParseHexBytes(std::string_view list, std::string* out) {
-  out->clear();
   list = Trim(list);
-  if (list.empty()) return true;
-  size_t start = 0;
-  while (true) {
-    size_t comma = list.find(',', start);
-    std::string_view item =
-        Trim(list.substr(start, comma == std::string_view::npos ? list.npos : comma - start));
-    if (item.empty() || item.size() > 2) return false;
-    unsigned long byte = 0;
-    if (!ParseHexNumber(item, &byte)) return false;
-    out->push_back(static_cast<char>(byte));
-    if (comma == std::string_view::npos) return true;
-    start = comma + 1;
+  out->assign(list.size() / 2 + 1, '\0');  // room for every byte the list can hold
+  size_t count = 0;
+  const char* p = list.data();
+  const char* end = p + list.size();
+  while (p != end) {
+    while (p != end && IsSpace(*p)) ++p;
+    int high = p != end ? HexDigit(*p) : -1;
+    if (high < 0) return false;
+    ++p;
+    int low = p != end ? HexDigit(*p) : -1;
+    if (low >= 0) {
+      high = high * 16 + low;
+      ++p;
+    }
+    (*out)[count++] = static_cast<char>(high);
+    while (p != end && IsSpace(*p)) ++p;
+    if (p == end) break;
+    if (*p != ',') return false;
+    if (++p == end) return false;  // a trailing comma
   }
+  out->resize(count);
+  return true;
 }
 
 class Parser {
@@ -107,6 +124,7 @@ class Parser {
 
   bool Run(std::string_view text) {
     lines_ = SplitLines(text);
+    has_nul_ = text.find('\0') != std::string_view::npos;
     bool has_header = false;
     for (size_t i = 0; i < lines_.size();) {
       std::string_view t = Trim(lines_[i]);
@@ -118,7 +136,7 @@ class Parser {
       if (current_ == nullptr && (t == kRegFileHeader || t == kRegedit4Header)) {
         has_header = true;
         ++i;
-      } else if (lines_[i].find('\0') != std::string_view::npos) {
+      } else if (has_nul_ && lines_[i].find('\0') != std::string_view::npos) {
         KeepRaw(i, 1, "the line holds a NUL byte");
         ++i;
       } else if (t.front() == '[') {
@@ -206,7 +224,7 @@ class Parser {
     if (!bare.empty() && bare.back() == '\\') bare.remove_suffix(1);
     if (RegKeyDepth(bare) > kRegMaxKeyDepth)
       return Opaque(index, "the key lies more than 512 levels below its root");
-    if (RegCheckKeyPath(cp949_path, &path) != kRegOk)
+    if (RegCheckConvertedKeyPath(cp949_path, &path) != kRegOk)
       return Opaque(index, "invalid key path");
     if (deletion && path.empty()) return Opaque(index, "a root key cannot be deleted");
     RegSection section;
@@ -222,7 +240,8 @@ class Parser {
   size_t ValueLine(size_t index) {
     size_t used = 1;
     // Pieces are appended in place: a value wrapped over many lines costs its length once.
-    std::string logical(Trim(lines_[index]));
+    std::string& logical = logical_;
+    logical.assign(Trim(lines_[index]));
     const char* reason = nullptr;
     while (!logical.empty() && logical.back() == '\\') {
       if (index + used >= lines_.size() || !RegIsHexContinuation(lines_[index + used])) {
@@ -243,7 +262,8 @@ class Parser {
   const char* ParseValue(std::string_view t, int line) {
     if (current_ == nullptr) return "value line above the first key";
     if (current_->kind != RegSection::kKey) return "the line is under a key line that was skipped";
-    std::string utf8_name;
+    std::string& utf8_name = utf8_;
+    utf8_name.clear();
     size_t pos = 0;
     if (t.front() == '@') {
       pos = 1;
@@ -257,8 +277,9 @@ class Parser {
 
     RegEntry entry;
     entry.line = line;
+    // What converts is CP949; only line breaks are left to refuse.
     if (!Utf8ToCp949(utf8_name, &entry.value.name) ||
-        RegCheckValueName(entry.value.name) != kRegOk)
+        entry.value.name.find_first_of("\r\n") != std::string::npos)
       return "the value name is not valid UTF-8 or has no CP949 form";
     const char* reason = ParseData(Trim(t.substr(pos + 1)), &entry);
     if (reason != nullptr) return reason;
@@ -276,7 +297,7 @@ class Parser {
     entry->kind = RegEntry::kValue;
     if (!data.empty() && data.front() == '"') {
       size_t pos = 0;
-      std::string utf8;
+      std::string& utf8 = utf8_;
       if (!ParseQuoted(data, &pos, &utf8)) return "unterminated quote in the data";
       if (pos != data.size()) return "text after the closing quote";
       if (!Utf8ToCp949(utf8, &v.data)) return "the text is not valid UTF-8 or has no CP949 form";
@@ -314,6 +335,11 @@ class Parser {
   std::vector<RegParseNote>* notes_;
   std::vector<std::string_view> lines_;
   std::vector<size_t> blanks_;  // blank lines since the last line that was not blank
+  bool has_nul_ = false;
+  // Reused for every value line, so that a file of many values is not a file of many
+  // allocations.
+  std::string logical_;
+  std::string utf8_;
   RegSection* current_ = nullptr;
 };
 

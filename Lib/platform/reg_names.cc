@@ -77,17 +77,19 @@ bool RegNamesEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string RegFoldName(std::string_view name) {
-  std::string folded(name);
-  for (size_t i = 0; i < folded.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(folded[i]);
-    if (IsLeadByte(c) && i + 1 < folded.size()) {
-      ++i;  // the trail byte stays as it is
-      continue;
+size_t RegHashName(std::string_view name) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (IsLeadByte(c) && i + 1 < name.size()) {
+      h = (h ^ c) * 1099511628211ull;
+      c = static_cast<unsigned char>(name[++i]);  // the trail byte is not folded
+    } else {
+      c = FoldAscii(c);
     }
-    folded[i] = static_cast<char>(FoldAscii(c));
+    h = (h ^ c) * 1099511628211ull;
   }
-  return folded;
+  return static_cast<size_t>(h);
 }
 
 size_t RegKeyDepth(std::string_view path) {
@@ -120,7 +122,9 @@ std::string RegJoinPath(std::string_view parent, std::string_view child) {
   return joined;
 }
 
-long RegCheckKeyPath(std::string_view path, std::string* normalized) {
+namespace {
+
+long CheckKeyPath(std::string_view path, bool check_cp949, std::string* normalized) {
   normalized->clear();
   if (path.empty()) return kRegOk;
   if (path.front() == '\\') return kRegBadPathname;
@@ -136,9 +140,19 @@ long RegCheckKeyPath(std::string_view path, std::string* normalized) {
     if (CharCount(component) > kMaxKeyNameChars) return kRegInvalidParameter;
     start = end + 1;
   }
-  if (HasLineBreak(path) || !IsCp949(path)) return kRegInvalidParameter;
+  if (HasLineBreak(path) || (check_cp949 && !IsCp949(path))) return kRegInvalidParameter;
   normalized->assign(path);
   return kRegOk;
+}
+
+}  // namespace
+
+long RegCheckKeyPath(std::string_view path, std::string* normalized) {
+  return CheckKeyPath(path, true, normalized);
+}
+
+long RegCheckConvertedKeyPath(std::string_view path, std::string* normalized) {
+  return CheckKeyPath(path, false, normalized);
 }
 
 long RegCheckValueName(std::string_view name) {

@@ -26,9 +26,15 @@ const char* RegRootName(int root);
 int RegRootFromName(std::string_view name);
 
 bool RegNamesEqual(std::string_view a, std::string_view b);
-// The name with the case folded the way RegNamesEqual compares, for hashing: two names are
-// equal exactly when their folded forms are the same bytes.
-std::string RegFoldName(std::string_view name);
+// A hash that agrees with RegNamesEqual: names equal under it hash alike.
+size_t RegHashName(std::string_view name);
+// For hashed containers of names (views into names kept elsewhere).
+struct RegNameHash {
+  size_t operator()(std::string_view name) const { return RegHashName(name); }
+};
+struct RegNameEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return RegNamesEqual(a, b); }
+};
 // Levels of a key path: 0 for the root itself, 1 for a top-level key.
 size_t RegKeyDepth(std::string_view path);
 // True when `path` is `ancestor` itself or lies below it.
@@ -42,6 +48,9 @@ std::string RegJoinPath(std::string_view parent, std::string_view child);
 // component over 255 characters, more than kRegMaxKeyDepth components, a line break or text
 // that is not CP949.
 long RegCheckKeyPath(std::string_view path, std::string* normalized);
+// The same for a path just converted from UTF-8, which is CP949 by construction: the file
+// reader checks thousands of them and skips the code-page test.
+long RegCheckConvertedKeyPath(std::string_view path, std::string* normalized);
 // Value names: CP949 without line breaks; "" is the default value.
 long RegCheckValueName(std::string_view name);
 

@@ -31,21 +31,6 @@ std::string Describe(const RegParseNote& note) {
   return text;
 }
 
-void Apply(const RegSection& s, RegDocument* doc) {
-  if (s.kind == RegSection::kDeleteKey) {
-    RegRemoveTree(doc, s.root, s.path);
-    return;
-  }
-  bool created = false;
-  int index = RegEnsureKey(doc, s.root, s.path, &created);
-  if (index < 0) return;  // too deep: the reader has already refused it with a note
-  RegSection* target = &doc->sections[index];
-  for (const RegEntry& e : s.entries) {
-    if (e.kind == RegEntry::kValue) RegPutValue(target, e.value);
-    else if (e.kind == RegEntry::kDeleteValue) RegRemoveValue(target, e.value.name);
-  }
-}
-
 }  // namespace
 
 long RegExportKey(HKEY key, const char* file) {
@@ -96,8 +81,7 @@ long RegImportFile(const char* file, int* skipped_lines, std::vector<std::string
     for (const RegSection& s : doc.sections) touched = touched || s.root == root;
     if (!touched) continue;
     long rc = RegChangeRoot(root, [&](RegDocument* store, bool* changed) {
-      for (const RegSection& s : doc.sections)
-        if (s.root == root && s.kind != RegSection::kOpaque) Apply(s, store);
+      RegMergeSections(doc, root, store);
       *changed = true;
       return kRegOk;
     });
