@@ -222,8 +222,11 @@ class Parser {
       return Opaque(index, "the key name is not valid UTF-8 or has no CP949 form");
     std::string_view bare = cp949_path;
     if (!bare.empty() && bare.back() == '\\') bare.remove_suffix(1);
-    if (RegKeyDepth(bare) > kRegMaxKeyDepth)
-      return Opaque(index, "the key lies more than 512 levels below its root");
+    if (RegKeyDepth(bare) > kRegMaxKeyDepth) {
+      Opaque(index, "the key lies more than 512 levels below its root");
+      if (notes_ != nullptr && !notes_->empty()) notes_->back().too_deep = true;
+      return;
+    }
     if (RegCheckConvertedKeyPath(cp949_path, &path) != kRegOk)
       return Opaque(index, "invalid key path");
     if (deletion && path.empty()) return Opaque(index, "a root key cannot be deleted");

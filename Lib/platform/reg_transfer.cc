@@ -75,6 +75,8 @@ long RegImportFile(const char* file, int* skipped_lines, std::vector<std::string
     for (const RegParseNote& note : notes) diagnostics->push_back(Describe(note));
   }
   if (skipped_lines != nullptr) *skipped_lines = static_cast<int>(notes.size());
+  bool refused = false;
+  for (const RegParseNote& note : notes) refused = refused || note.too_deep;
 
   for (int root = 0; root < kRegRootCount; ++root) {
     bool touched = false;
@@ -87,7 +89,8 @@ long RegImportFile(const char* file, int* skipped_lines, std::vector<std::string
     });
     if (rc != kRegOk) return rc;
   }
-  return kRegOk;
+  // The rest is merged, but the caller must learn that not every key went in.
+  return refused ? kRegInvalidParameter : kRegOk;
 }
 
 }  // namespace platform

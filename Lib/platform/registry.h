@@ -123,7 +123,9 @@ long RegExportKey(HKEY key, const char* file);
 // `[-KEY]` key deletions and `"NAME"=-` value deletions. Lines that cannot be understood are
 // skipped and counted in `*skipped_lines` (may be null); `diagnostics` (may be null) gets one
 // message per skipped line, plus one for a missing header line, for the caller to show.
-// Each root's part of the file is merged in one change of that root's file.
+// Each root's part of the file is merged in one change of that root's file. A key more than
+// 512 levels below its root is not imported: the rest is, the diagnostics name the key, and
+// the result is kRegInvalidParameter.
 long RegImportFile(const char* file, int* skipped_lines,
                    std::vector<std::string>* diagnostics = nullptr);
 
