@@ -21,7 +21,8 @@ struct RegEntry {
   Kind kind = kValue;
   RegValue value;                 // kValue; kDeleteValue uses only the name
   // kRaw: one run of physical lines as read, without line ends, blank lines between them
-  // included. Raw lines that follow each other form one entry, never two side by side.
+  // included. A document as read never holds two runs side by side; after a change (a value
+  // between them removed) it may, and the writer keeps them from reading back as one line.
   std::vector<std::string> raw;
   int line = 0;                   // first line number in the file, for messages
 };
