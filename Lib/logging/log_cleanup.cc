@@ -33,18 +33,6 @@ bool IsLogFileName(const char* name) {
   return n >= 4 && strcasecmp(name + n - 4, ".log") == 0;
 }
 
-void* CleanupThread(void*) {
-  for (;;) {
-    int days = RetentionDays(GetLogFlags());
-    if (days > 0) {
-      platform::LocalTime now = platform::LocalNow();
-      CleanLogDirectory(GetLogPath(), days, now.tm);
-    }
-    sleep(3600);
-  }
-  return nullptr;
-}
-
 std::once_flag g_cleanup_once;
 
 }  // namespace
@@ -82,8 +70,24 @@ int CleanLogDirectory(const char* directory, int keep_days, const struct tm& now
 
 void StartCleanupThread() {
   std::call_once(g_cleanup_once, [] {
-    StartDetachedThread(CleanupThread);
+    StartDetachedThread(fnLogCleanServer);
   });
 }
 
 }  // namespace liblog::internal
+
+namespace liblog {
+
+void* fnLogCleanServer(void*) {
+  for (;;) {
+    int days = internal::RetentionDays(GetLogFlags());
+    if (days > 0) {
+      platform::LocalTime now = platform::LocalNow();
+      internal::CleanLogDirectory(GetLogPath(), days, now.tm);
+    }
+    sleep(3600);
+  }
+  return nullptr;
+}
+
+}  // namespace liblog

@@ -48,8 +48,11 @@ int KeptFile(const char* name, const char* directory) {
 
 }  // namespace
 
+}  // namespace internal
+
 void WriteLogFile(const char* directory, unsigned int flags, const char* bytes, int length,
                   const struct tm& tm) {
+  using namespace internal;
   char name[kFileNameBuffer];
   ComposeFileName(name, sizeof name, directory, flags, tm);
 
@@ -66,8 +69,6 @@ void WriteLogFile(const char* directory, unsigned int flags, const char* bytes, 
   }
   if (written && !(flags & LOG_NO_CLEANUP)) StartCleanupThread();
 }
-
-}  // namespace internal
 
 namespace {
 

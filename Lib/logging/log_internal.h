@@ -8,6 +8,25 @@
 #include "clock.h"
 #include "liblog.h"
 
+namespace liblog {
+
+// The threads and the two output steps of the library, under the names its readers know.
+
+// Appends `length` bytes to the line's file (log_file.cc). Direct lines open and close the
+// file; queued lines without LOG_REOPEN keep one file open (queue thread only).
+void WriteLogFile(const char* directory, unsigned int flags, const char* bytes, int length,
+                  const struct tm& tm);
+// Sends a line to every log viewer; the first call starts fnLogServer (log_server.cc).
+// `text` ends in CR LF.
+void SendToLogClients(const char* text, int length);
+// The clean-up thread (log_cleanup.cc), the queue thread (log_queue.cc) and the log server's
+// listening thread (log_server.cc); each runs until the process ends.
+void* fnLogCleanServer(void*);
+void* fnQueueProcessServer(void*);
+void* fnLogServer(void*);
+
+}  // namespace liblog
+
 namespace liblog::internal {
 
 constexpr int kMaxPath = 260;       // directory and stem fields keep this many characters
@@ -36,11 +55,6 @@ constexpr int kFileNameBuffer = 2 * kMaxPath + 64;
 int ComposeFileName(char* name, size_t size, const char* directory, unsigned int flags,
                     const struct tm& tm);
 
-// Appends `length` bytes to the line's file (log_file.cc). Direct lines open and close the
-// file; queued lines without LOG_REOPEN keep one file open (queue thread only).
-void WriteLogFile(const char* directory, unsigned int flags, const char* bytes, int length,
-                  const struct tm& tm);
-
 // Prints one line to standard output; `text` has room for the LF at text[length].
 void WriteConsole(char* text, int length);
 
@@ -65,8 +79,6 @@ void StartCleanupThread();
 int CleanLogDirectory(const char* directory, int keep_days, const struct tm& now);
 int RetentionDays(unsigned int flags);  // 0 when no retention flag is set
 
-// Log viewers (log_server.cc). `text` ends in CR LF.
-void SendToLogClients(const char* text, int length);
 // Tests run the server on a port of their own; call before the first LOG_CLIENT line.
 void SetLogServerPortForTesting(int port);
 

@@ -117,23 +117,6 @@ void Deliver(LogQueueRecord& r) {
   }
 }
 
-void* QueueThread(void*) {
-  LogQueue* queue = Queue();
-  const struct timespec pause = {0, 1000000};  // 1 ms
-  for (;;) {
-    int index = queue->read_index.load(std::memory_order_relaxed);
-    Slot& slot = queue->slots[index];
-    if (!slot.ready.load(std::memory_order_acquire)) {
-      nanosleep(&pause, nullptr);
-      continue;
-    }
-    Deliver(slot.record);
-    slot.ready.store(false, std::memory_order_relaxed);
-    queue->read_index.store((index + 1) % kSlots, std::memory_order_release);
-  }
-  return nullptr;
-}
-
 std::once_flag g_thread_once;
 
 }  // namespace
@@ -141,7 +124,7 @@ std::once_flag g_thread_once;
 void StartQueueThread() {
   std::call_once(g_thread_once, [] {
     if (Queue() == nullptr) return;
-    StartDetachedThread(QueueThread);
+    StartDetachedThread(fnQueueProcessServer);
   });
 }
 
@@ -171,3 +154,25 @@ int QueuedLineCount() {
 }
 
 }  // namespace liblog::internal
+
+namespace liblog {
+
+void* fnQueueProcessServer(void*) {
+  using namespace internal;
+  LogQueue* queue = Queue();
+  const struct timespec pause = {0, 1000000};  // 1 ms
+  for (;;) {
+    int index = queue->read_index.load(std::memory_order_relaxed);
+    Slot& slot = queue->slots[index];
+    if (!slot.ready.load(std::memory_order_acquire)) {
+      nanosleep(&pause, nullptr);
+      continue;
+    }
+    Deliver(slot.record);
+    slot.ready.store(false, std::memory_order_relaxed);
+    queue->read_index.store((index + 1) % kSlots, std::memory_order_release);
+  }
+  return nullptr;
+}
+
+}  // namespace liblog

@@ -140,7 +140,16 @@ void DropSignalledViewers(const pollfd* fds, const int* slots, int count) {
   }
 }
 
-void* LogServerThread(void*) {
+}  // namespace
+
+void SetLogServerPortForTesting(int port) { g_port.store(port); }
+
+}  // namespace liblog::internal
+
+namespace liblog {
+
+void* fnLogServer(void*) {
+  using namespace internal;
   const int port = g_port.load();
   int listener = OpenListener(port);
   if (listener < 0) return nullptr;
@@ -177,14 +186,13 @@ void* LogServerThread(void*) {
   return nullptr;
 }
 
-}  // namespace
-
 void SendToLogClients(const char* text, int length) {
+  using namespace internal;
   std::call_once(g_server_once, [] {
     pthread_mutex_lock(&g_table_lock);
     for (Viewer& v : g_viewers) v = {0, -1};
     pthread_mutex_unlock(&g_table_lock);
-    StartDetachedThread(LogServerThread);
+    StartDetachedThread(fnLogServer);
   });
   if (length <= 0) return;
   pthread_mutex_lock(&g_table_lock);
@@ -194,6 +202,4 @@ void SendToLogClients(const char* text, int length) {
   pthread_mutex_unlock(&g_table_lock);
 }
 
-void SetLogServerPortForTesting(int port) { g_port.store(port); }
-
-}  // namespace liblog::internal
+}  // namespace liblog

@@ -30,7 +30,7 @@ void WriteLog(const char* lpDirectory, unsigned int uFlags, const char* lpFormat
   }
   if (uFlags & LOG_FILE) {
     memcpy(line + length, "\r\n", 3);
-    internal::WriteLogFile(lpDirectory, uFlags, line, length + 2, now.tm);
+    WriteLogFile(lpDirectory, uFlags, line, length + 2, now.tm);
   }
 }
 

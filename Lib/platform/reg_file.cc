@@ -1,5 +1,6 @@
 #include "reg_file.h"
 
+#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -24,12 +25,19 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && RegNamesEqual(s.substr(0, prefix.size()), prefix);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Digit values, -1 for anything else: a table, as large values pass every digit through it.
+constexpr auto kHexValue = [] {
+  std::array<signed char, 256> table{};
+  table.fill(-1);
+  for (int c = 0; c < 10; ++c) table['0' + c] = static_cast<signed char>(c);
+  for (int c = 0; c < 6; ++c) {
+    table['a' + c] = static_cast<signed char>(10 + c);
+    table['A' + c] = static_cast<signed char>(10 + c);
+  }
+  return table;
+}();
+
+int HexDigit(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
 
 // Parses 1..8 hex digits making up all of `s`.
 bool ParseHexNumber(std::string_view s, unsigned long* out) {
@@ -82,36 +90,31 @@ bool ParseQuoted(std::string_view s, size_t* pos, std::string* out) {
   return false;
 }
 
+// One pass over the list, however long: a 1 MiB value is three million characters.
 bool ParseHexBytes(std::string_view list, std::string* out) {
-  out->clear();
   list = Trim(list);
-  if (list.empty()) return true;
-  size_t start = 0;
-  while (true) {
-    size_t comma = list.find(',', start);
-    std::string_view item =
-        Trim(list.substr(start, comma == std::string_view::npos ? list.npos : comma - start));
-    if (item.empty() || item.size() > 2) return false;
-    unsigned long byte = 0;
-    if (!ParseHexNumber(item, &byte)) return false;
-    out->push_back(static_cast<char>(byte));
-    if (comma == std::string_view::npos) return true;
-    start = comma + 1;
+  out->assign(list.size() / 2 + 1, '\0');  // room for every byte the list can hold
+  size_t count = 0;
+  const char* p = list.data();
+  const char* end = p + list.size();
+  while (p != end) {
+    while (p != end && IsSpace(*p)) ++p;
+    int high = p != end ? HexDigit(*p) : -1;
+    if (high < 0) return false;
+    ++p;
+    int low = p != end ? HexDigit(*p) : -1;
+    if (low >= 0) {
+      high = high * 16 + low;
+      ++p;
+    }
+    (*out)[count++] = static_cast<char>(high);
+    while (p != end && IsSpace(*p)) ++p;
+    if (p == end) break;
+    if (*p != ',') return false;
+    if (++p == end) return false;  // a trailing comma
   }
-}
-
-// A line that can carry on a wrapped hex list: digits, commas, blanks, the final '\'.
-bool IsHexContinuation(std::string_view line) {
-  line = Trim(line);
-  if (line.empty()) return false;
-  for (char c : line)
-    if (HexDigit(c) < 0 && c != ',' && c != '\\' && !IsSpace(c)) return false;
+  out->resize(count);
   return true;
-}
-
-bool EndsWithBackslash(std::string_view line) {
-  line = Trim(line);
-  return !line.empty() && line.back() == '\\';
 }
 
 class Parser {
@@ -121,15 +124,19 @@ class Parser {
 
   bool Run(std::string_view text) {
     lines_ = SplitLines(text);
+    has_nul_ = text.find('\0') != std::string_view::npos;
     bool has_header = false;
     for (size_t i = 0; i < lines_.size();) {
       std::string_view t = Trim(lines_[i]);
       if (t.empty()) {
+        blanks_.push_back(i);
         ++i;
-      } else if (current_ == nullptr && (t == kRegFileHeader || t == kRegedit4Header)) {
+        continue;
+      }
+      if (current_ == nullptr && (t == kRegFileHeader || t == kRegedit4Header)) {
         has_header = true;
         ++i;
-      } else if (lines_[i].find('\0') != std::string_view::npos) {
+      } else if (has_nul_ && lines_[i].find('\0') != std::string_view::npos) {
         KeepRaw(i, 1, "the line holds a NUL byte");
         ++i;
       } else if (t.front() == '[') {
@@ -141,6 +148,9 @@ class Parser {
       } else {
         i += ValueLine(i);
       }
+      // Blank lines are kept only between raw lines (KeepRaw takes them); any other line
+      // ends their run.
+      blanks_.clear();
     }
     return has_header;
   }
@@ -155,17 +165,27 @@ class Parser {
     notes_->push_back(std::move(note));
   }
 
+  // Raw lines go back exactly as they stand, with the blank lines between them: without
+  // those a line ending in '\' would run into the next on the following read.
   void KeepRaw(size_t index, size_t count, const char* reason) {
     Note(index, reason);
+    std::vector<std::string>* run = nullptr;
     if (current_ == nullptr) {
-      for (size_t k = 0; k < count; ++k) doc_->preamble.emplace_back(lines_[index + k]);
-      return;
+      run = &doc_->preamble;
+    } else if (!current_->entries.empty() && current_->entries.back().kind == RegEntry::kRaw) {
+      run = &current_->entries.back().raw;
+    } else {
+      RegEntry entry;
+      entry.kind = RegEntry::kRaw;
+      entry.line = static_cast<int>(index) + 1;
+      current_->entries.push_back(std::move(entry));
+      blanks_.clear();  // blank lines above a run are not part of it
+      run = &current_->entries.back().raw;
     }
-    RegEntry entry;
-    entry.kind = RegEntry::kRaw;
-    entry.line = static_cast<int>(index) + 1;
-    for (size_t k = 0; k < count; ++k) entry.raw.emplace_back(lines_[index + k]);
-    current_->entries.push_back(std::move(entry));
+    if (!run->empty())
+      for (size_t b : blanks_) run->emplace_back(lines_[b]);
+    blanks_.clear();
+    for (size_t k = 0; k < count; ++k) run->emplace_back(lines_[index + k]);
   }
 
   void OpenSection(RegSection section) {
@@ -200,7 +220,14 @@ class Parser {
     std::string cp949_path, path;
     if (!Utf8ToCp949(utf8_path, &cp949_path))
       return Opaque(index, "the key name is not valid UTF-8 or has no CP949 form");
-    if (RegCheckKeyPath(cp949_path, &path) != kRegOk)
+    std::string_view bare = cp949_path;
+    if (!bare.empty() && bare.back() == '\\') bare.remove_suffix(1);
+    if (RegKeyDepth(bare) > kRegMaxKeyDepth) {
+      Opaque(index, "the key lies more than 512 levels below its root");
+      if (notes_ != nullptr && !notes_->empty()) notes_->back().too_deep = true;
+      return;
+    }
+    if (RegCheckConvertedKeyPath(cp949_path, &path) != kRegOk)
       return Opaque(index, "invalid key path");
     if (deletion && path.empty()) return Opaque(index, "a root key cannot be deleted");
     RegSection section;
@@ -215,15 +242,17 @@ class Parser {
   // it used.
   size_t ValueLine(size_t index) {
     size_t used = 1;
-    std::string logical(Trim(lines_[index]));
+    // Pieces are appended in place: a value wrapped over many lines costs its length once.
+    std::string& logical = logical_;
+    logical.assign(Trim(lines_[index]));
     const char* reason = nullptr;
-    while (EndsWithBackslash(logical)) {
-      if (index + used >= lines_.size() || !IsHexContinuation(lines_[index + used])) {
+    while (!logical.empty() && logical.back() == '\\') {
+      if (index + used >= lines_.size() || !RegIsHexContinuation(lines_[index + used])) {
         reason = "a wrapped hex list breaks off";
         break;
       }
-      logical = std::string(Trim(logical));
       logical.pop_back();
+      while (!logical.empty() && IsSpace(logical.back())) logical.pop_back();
       logical.append(Trim(lines_[index + used]));
       ++used;
     }
@@ -236,7 +265,8 @@ class Parser {
   const char* ParseValue(std::string_view t, int line) {
     if (current_ == nullptr) return "value line above the first key";
     if (current_->kind != RegSection::kKey) return "the line is under a key line that was skipped";
-    std::string utf8_name;
+    std::string& utf8_name = utf8_;
+    utf8_name.clear();
     size_t pos = 0;
     if (t.front() == '@') {
       pos = 1;
@@ -250,8 +280,9 @@ class Parser {
 
     RegEntry entry;
     entry.line = line;
+    // What converts is CP949; only line breaks are left to refuse.
     if (!Utf8ToCp949(utf8_name, &entry.value.name) ||
-        RegCheckValueName(entry.value.name) != kRegOk)
+        entry.value.name.find_first_of("\r\n") != std::string::npos)
       return "the value name is not valid UTF-8 or has no CP949 form";
     const char* reason = ParseData(Trim(t.substr(pos + 1)), &entry);
     if (reason != nullptr) return reason;
@@ -269,7 +300,7 @@ class Parser {
     entry->kind = RegEntry::kValue;
     if (!data.empty() && data.front() == '"') {
       size_t pos = 0;
-      std::string utf8;
+      std::string& utf8 = utf8_;
       if (!ParseQuoted(data, &pos, &utf8)) return "unterminated quote in the data";
       if (pos != data.size()) return "text after the closing quote";
       if (!Utf8ToCp949(utf8, &v.data)) return "the text is not valid UTF-8 or has no CP949 form";
@@ -306,6 +337,12 @@ class Parser {
   RegDocument* doc_;
   std::vector<RegParseNote>* notes_;
   std::vector<std::string_view> lines_;
+  std::vector<size_t> blanks_;  // blank lines since the last line that was not blank
+  bool has_nul_ = false;
+  // Reused for every value line, so that a file of many values is not a file of many
+  // allocations.
+  std::string logical_;
+  std::string utf8_;
   RegSection* current_ = nullptr;
 };
 
@@ -331,7 +368,8 @@ bool FitsQuotedForm(const std::string& data, std::string* utf8) {
 void AppendHex(std::string_view prefix, const std::string& data, std::string* out) {
   out->append(prefix);
   size_t column = out->size() - (out->rfind('\n') + 1);
-  char buf[4];
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out->reserve(out->size() + data.size() * 3 + data.size() / 24 * 4 + 1);
   for (size_t i = 0; i < data.size(); ++i) {
     if (i > 0) {
       out->push_back(',');
@@ -341,8 +379,9 @@ void AppendHex(std::string_view prefix, const std::string& data, std::string* ou
         column = 2;
       }
     }
-    std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(data[i]));
-    out->append(buf, 2);
+    unsigned char byte = static_cast<unsigned char>(data[i]);
+    out->push_back(kDigits[byte >> 4]);
+    out->push_back(kDigits[byte & 0xF]);
     column += 2;
   }
 }
@@ -445,6 +484,7 @@ bool RegFormatDocument(const RegDocument& doc, bool with_raw, std::string* text)
   for (const RegSection& s : doc.sections) {
     if (s.kind == RegSection::kOpaque && !with_raw) continue;
     if (!AppendHeader(s, &out)) return false;
+    const std::string* last_raw = nullptr;
     for (const RegEntry& e : s.entries) {
       if (e.kind == RegEntry::kValue) {
         if (!AppendValue(e.value, &out)) return false;
@@ -454,9 +494,16 @@ bool RegFormatDocument(const RegDocument& doc, bool with_raw, std::string* text)
         if (e.value.name.empty()) out.push_back('@');
         else AppendQuoted(utf8, &out);
         out.append("=-\n");
-      } else if (with_raw) {
+      } else if (with_raw && !e.raw.empty()) {
+        // Two runs side by side (a value between them was removed) must not read back as
+        // one wrapped line.
+        if (last_raw != nullptr && RegLinesWouldJoin(*last_raw, e.raw.front()))
+          out.push_back('\n');
         for (const std::string& line : e.raw) out.append(line).push_back('\n');
+        last_raw = &e.raw.back();
+        continue;
       }
+      last_raw = nullptr;
     }
     out.push_back('\n');
   }

@@ -37,6 +37,7 @@ struct RegParseNote {
   int line = 0;
   std::string reason;
   std::string text;  // the line as read
+  bool too_deep = false;  // a key line naming a key more than kRegMaxKeyDepth levels down
 };
 
 // Turns file bytes into UTF-8 text. False when some UTF-16 lines could not be converted;

@@ -77,6 +77,29 @@ bool RegNamesEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
+size_t RegHashName(std::string_view name) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (IsLeadByte(c) && i + 1 < name.size()) {
+      h = (h ^ c) * 1099511628211ull;
+      c = static_cast<unsigned char>(name[++i]);  // the trail byte is not folded
+    } else {
+      c = FoldAscii(c);
+    }
+    h = (h ^ c) * 1099511628211ull;
+  }
+  return static_cast<size_t>(h);
+}
+
+size_t RegKeyDepth(std::string_view path) {
+  if (path.empty()) return 0;
+  size_t depth = 1;
+  for (char c : path)
+    if (c == '\\') ++depth;
+  return depth;
+}
+
 bool RegPathWithin(std::string_view path, std::string_view ancestor) {
   if (ancestor.empty()) return true;
   if (path.size() < ancestor.size()) return false;
@@ -99,12 +122,15 @@ std::string RegJoinPath(std::string_view parent, std::string_view child) {
   return joined;
 }
 
-long RegCheckKeyPath(std::string_view path, std::string* normalized) {
+namespace {
+
+long CheckKeyPath(std::string_view path, bool check_cp949, std::string* normalized) {
   normalized->clear();
   if (path.empty()) return kRegOk;
   if (path.front() == '\\') return kRegBadPathname;
   if (path.back() == '\\') path.remove_suffix(1);
   if (path.empty() || path.back() == '\\') return kRegBadPathname;
+  if (RegKeyDepth(path) > kRegMaxKeyDepth) return kRegInvalidParameter;
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find('\\', start);
@@ -114,9 +140,19 @@ long RegCheckKeyPath(std::string_view path, std::string* normalized) {
     if (CharCount(component) > kMaxKeyNameChars) return kRegInvalidParameter;
     start = end + 1;
   }
-  if (HasLineBreak(path) || !IsCp949(path)) return kRegInvalidParameter;
+  if (HasLineBreak(path) || (check_cp949 && !IsCp949(path))) return kRegInvalidParameter;
   normalized->assign(path);
   return kRegOk;
+}
+
+}  // namespace
+
+long RegCheckKeyPath(std::string_view path, std::string* normalized) {
+  return CheckKeyPath(path, true, normalized);
+}
+
+long RegCheckConvertedKeyPath(std::string_view path, std::string* normalized) {
+  return CheckKeyPath(path, false, normalized);
 }
 
 long RegCheckValueName(std::string_view name) {

@@ -74,6 +74,14 @@ bool WriteAll(int fd, std::string_view text) {
 
 // Parses store-file bytes; false when some lines were lost in decoding.
 bool ParseStoreBytes(int root, std::string_view bytes, RegDocument* doc) {
+  // The store writes UTF-8 without a mark: that text is read where it lies, not copied.
+  bool utf16 = bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE";
+  if (!utf16) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    RegParseText(bytes, RegParseMode::kStore, root, doc, nullptr, nullptr);
+    RegNormalize(doc, root);
+    return true;
+  }
   std::string text;
   bool whole = RegDecodeFileBytes(bytes, &text, nullptr);
   RegParseText(text, RegParseMode::kStore, root, doc, nullptr, nullptr);

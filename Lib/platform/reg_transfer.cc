@@ -31,20 +31,6 @@ std::string Describe(const RegParseNote& note) {
   return text;
 }
 
-void Apply(const RegSection& s, RegDocument* doc) {
-  if (s.kind == RegSection::kDeleteKey) {
-    RegRemoveTree(doc, s.root, s.path);
-    return;
-  }
-  bool created = false;
-  int index = RegEnsureKey(doc, s.root, s.path, &created);
-  RegSection* target = &doc->sections[index];
-  for (const RegEntry& e : s.entries) {
-    if (e.kind == RegEntry::kValue) RegPutValue(target, e.value);
-    else if (e.kind == RegEntry::kDeleteValue) RegRemoveValue(target, e.value.name);
-  }
-}
-
 }  // namespace
 
 long RegExportKey(HKEY key, const char* file) {
@@ -89,20 +75,22 @@ long RegImportFile(const char* file, int* skipped_lines, std::vector<std::string
     for (const RegParseNote& note : notes) diagnostics->push_back(Describe(note));
   }
   if (skipped_lines != nullptr) *skipped_lines = static_cast<int>(notes.size());
+  bool refused = false;
+  for (const RegParseNote& note : notes) refused = refused || note.too_deep;
 
   for (int root = 0; root < kRegRootCount; ++root) {
     bool touched = false;
     for (const RegSection& s : doc.sections) touched = touched || s.root == root;
     if (!touched) continue;
     long rc = RegChangeRoot(root, [&](RegDocument* store, bool* changed) {
-      for (const RegSection& s : doc.sections)
-        if (s.root == root && s.kind != RegSection::kOpaque) Apply(s, store);
+      RegMergeSections(doc, root, store);
       *changed = true;
       return kRegOk;
     });
     if (rc != kRegOk) return rc;
   }
-  return kRegOk;
+  // The rest is merged, but the caller must learn that not every key went in.
+  return refused ? kRegInvalidParameter : kRegOk;
 }
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 struct RegistryKeyObject {
   int root = -1;
   std::string path;  // as stored, relative to the root
+  unsigned long access = KEY_ALL_ACCESS;
 };
 
 namespace platform {
@@ -40,6 +41,12 @@ HandleTable& Handles() {
 struct KeyRef {
   int root = -1;
   std::string path;
+  unsigned long access = KEY_ALL_ACCESS;
+
+  // kRegAccessDenied unless the handle was opened with every right in `rights`.
+  long Allows(unsigned long rights) const {
+    return (access & rights) == rights ? kRegOk : kRegAccessDenied;
+  }
 };
 
 // Copies what the handle names, so a concurrent close cannot pull it away mid-call.
@@ -48,6 +55,7 @@ long Resolve(HKEY key, KeyRef* ref) {
   if (root >= 0) {
     ref->root = root;
     ref->path.clear();
+    ref->access = KEY_ALL_ACCESS;
     return kRegOk;
   }
   HandleTable& table = Handles();
@@ -56,14 +64,16 @@ long Resolve(HKEY key, KeyRef* ref) {
   if (it == table.live.end()) return kRegInvalidHandle;
   ref->root = it->second->root;
   ref->path = it->second->path;
+  ref->access = it->second->access;
   return kRegOk;
 }
 
-long NewHandle(int root, std::string path, HKEY* result) {
+long NewHandle(int root, std::string path, unsigned long access, HKEY* result) {
   std::unique_ptr<RegistryKeyObject> object(new (std::nothrow) RegistryKeyObject);
   if (object == nullptr) return kRegAccessDenied;  // the nearest the system has to "no memory"
   object->root = root;
   object->path = std::move(path);
+  object->access = access;
   HandleTable& table = Handles();
   std::lock_guard<std::mutex> guard(table.lock);
   // Multiples of four like the system's handles; zero and the roots are never handed out.
@@ -102,28 +112,46 @@ long FindOpenKey(RegDocument* doc, const KeyRef& ref, bool create_root, RegSecti
 }  // namespace
 
 long RegCreateKey(HKEY parent, const char* sub_key, HKEY* result, unsigned long* disposition) {
+  return RegCreateKeyEx(parent, sub_key, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, result,
+                        disposition);
+}
+
+long RegCreateKeyEx(HKEY parent, const char* sub_key, unsigned long options,
+                    unsigned long access, HKEY* result, unsigned long* disposition) {
   KeyRef ref;
   if (long rc = Resolve(parent, &ref); rc != kRegOk) return rc;
   std::string sub;
   if (result == nullptr) return kRegInvalidParameter;
   *result = nullptr;
+  if (options != REG_OPTION_NON_VOLATILE) return kRegInvalidParameter;
   if (long rc = CheckSubKey(sub_key, &sub); rc != kRegOk) return rc;
   std::string full = RegJoinPath(ref.path, sub);
+  if (RegKeyDepth(full) > kRegMaxKeyDepth) return kRegInvalidParameter;
   std::string stored;
   bool created = false;
   long rc = RegChangeRoot(ref.root, [&](RegDocument* doc, bool* changed) {
     if (!RegKeyExists(*doc, ref.root, ref.path)) return kRegKeyDeleted;
-    int index = full.empty() ? -1 : RegEnsureKey(doc, ref.root, full, &created);
-    if (index >= 0) stored = doc->sections[index].path;
+    if (full.empty()) return kRegOk;
+    int found = RegFindKey(*doc, ref.root, full);
+    if (found < 0) {
+      if (long denied = ref.Allows(KEY_CREATE_SUB_KEY); denied != kRegOk) return denied;
+      found = RegEnsureKey(doc, ref.root, full, &created);
+      if (found < 0) return kRegInvalidParameter;
+    }
+    stored = doc->sections[found].path;
     *changed = created;
     return kRegOk;
   });
   if (rc != kRegOk) return rc;
   if (disposition != nullptr) *disposition = created ? kRegCreatedNewKey : kRegOpenedExistingKey;
-  return NewHandle(ref.root, std::move(stored), result);
+  return NewHandle(ref.root, std::move(stored), access, result);
 }
 
 long RegOpenKey(HKEY parent, const char* sub_key, HKEY* result) {
+  return RegOpenKeyEx(parent, sub_key, KEY_ALL_ACCESS, result);
+}
+
+long RegOpenKeyEx(HKEY parent, const char* sub_key, unsigned long access, HKEY* result) {
   KeyRef ref;
   if (long rc = Resolve(parent, &ref); rc != kRegOk) return rc;
   if (result == nullptr) return kRegInvalidParameter;
@@ -136,7 +164,8 @@ long RegOpenKey(HKEY parent, const char* sub_key, HKEY* result) {
   std::string full = RegJoinPath(ref.path, sub);
   int index = RegFindKey(doc, ref.root, full);
   if (index < 0 && !full.empty()) return kRegNotFound;
-  return NewHandle(ref.root, index < 0 ? std::string() : doc.sections[index].path, result);
+  return NewHandle(ref.root, index < 0 ? std::string() : doc.sections[index].path, access,
+                   result);
 }
 
 long RegCloseKey(HKEY key) {
@@ -150,6 +179,7 @@ long RegSetValue(HKEY key, const char* name, unsigned long type, const void* dat
                  unsigned long size) {
   KeyRef ref;
   if (long rc = Resolve(key, &ref); rc != kRegOk) return rc;
+  if (long rc = ref.Allows(KEY_SET_VALUE); rc != kRegOk) return rc;
   if (data == nullptr && size != 0) return kRegInvalidParameter;
   if (type > 0xFFFFFFFFul) return kRegInvalidParameter;
   RegValue value;
@@ -170,6 +200,7 @@ long RegQueryValue(HKEY key, const char* name, unsigned long* type, void* data,
                    unsigned long* size) {
   KeyRef ref;
   if (long rc = Resolve(key, &ref); rc != kRegOk) return rc;
+  if (long rc = ref.Allows(KEY_QUERY_VALUE); rc != kRegOk) return rc;
   if (data != nullptr && size == nullptr) return kRegInvalidParameter;
   RegDocument doc;
   if (long rc = RegLoadRoot(ref.root, &doc); rc != kRegOk) return rc;
@@ -193,6 +224,7 @@ long RegQueryValue(HKEY key, const char* name, unsigned long* type, void* data,
 long RegDeleteValue(HKEY key, const char* name) {
   KeyRef ref;
   if (long rc = Resolve(key, &ref); rc != kRegOk) return rc;
+  if (long rc = ref.Allows(KEY_SET_VALUE); rc != kRegOk) return rc;
   return RegChangeRoot(ref.root, [&](RegDocument* doc, bool* changed) {
     RegSection* section = nullptr;
     if (long rc = FindOpenKey(doc, ref, false, &section); rc != kRegOk) return rc;
@@ -207,6 +239,10 @@ long RegDeleteTree(HKEY key, const char* sub_key) {
   if (long rc = Resolve(key, &ref); rc != kRegOk) return rc;
   std::string sub;
   if (long rc = CheckSubKey(sub_key, &sub); rc != kRegOk) return rc;
+  // Emptying the key itself removes its values as well.
+  unsigned long rights = kRegDeleteAccess | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
+  if (sub.empty()) rights |= KEY_SET_VALUE;
+  if (long rc = ref.Allows(rights); rc != kRegOk) return rc;
   std::string full = RegJoinPath(ref.path, sub);
   return RegChangeRoot(ref.root, [&](RegDocument* doc, bool* changed) {
     if (!RegKeyExists(*doc, ref.root, ref.path)) return kRegKeyDeleted;
@@ -235,6 +271,7 @@ long RegDeleteTree(HKEY key, const char* sub_key) {
 long RegEnumKeys(HKEY key, std::vector<std::string>* names) {
   KeyRef ref;
   if (long rc = Resolve(key, &ref); rc != kRegOk) return rc;
+  if (long rc = ref.Allows(KEY_ENUMERATE_SUB_KEYS); rc != kRegOk) return rc;
   if (names == nullptr) return kRegInvalidParameter;
   names->clear();
   RegDocument doc;
@@ -247,6 +284,7 @@ long RegEnumKeys(HKEY key, std::vector<std::string>* names) {
 long RegEnumValues(HKEY key, std::vector<RegValue>* values) {
   KeyRef ref;
   if (long rc = Resolve(key, &ref); rc != kRegOk) return rc;
+  if (long rc = ref.Allows(KEY_QUERY_VALUE); rc != kRegOk) return rc;
   if (values == nullptr) return kRegInvalidParameter;
   values->clear();
   RegDocument doc;

@@ -28,14 +28,33 @@ inline HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(std::uintptr_t{0x80
 inline HKEY const HKEY_CURRENT_USER = reinterpret_cast<HKEY>(std::uintptr_t{0x80000001u});
 inline HKEY const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(std::uintptr_t{0x80000002u});
 
+// Access rights a key handle is opened with, as callers of the system registry spell them.
+// A handle allows only the calls its rights cover; the roots allow everything.
+inline constexpr unsigned long KEY_QUERY_VALUE = 0x0001;         // query and list values
+inline constexpr unsigned long KEY_SET_VALUE = 0x0002;           // set and delete values
+inline constexpr unsigned long KEY_CREATE_SUB_KEY = 0x0004;      // create keys below it
+inline constexpr unsigned long KEY_ENUMERATE_SUB_KEYS = 0x0008;  // list the keys below it
+inline constexpr unsigned long KEY_NOTIFY = 0x0010;
+inline constexpr unsigned long KEY_CREATE_LINK = 0x0020;
+inline constexpr unsigned long KEY_READ = 0x20019;
+inline constexpr unsigned long KEY_WRITE = 0x20006;
+inline constexpr unsigned long KEY_ALL_ACCESS = 0xF003F;
+// Key options: the store keeps every key on disk, so this is the one it accepts.
+inline constexpr unsigned long REG_OPTION_NON_VOLATILE = 0;
+
 namespace platform {
+
+// The right to delete the key itself, part of KEY_ALL_ACCESS.
+constexpr unsigned long kRegDeleteAccess = 0x00010000;
 
 // Result numbers, as the system registry reports them.
 constexpr long kRegOk = 0;
 constexpr long kRegNotFound = 2;          // key or value missing
-constexpr long kRegAccessDenied = 5;      // the file cannot be read, locked or written
+constexpr long kRegAccessDenied = 5;      // the file cannot be read, locked or written, or
+                                          // the handle lacks the right for the call
 constexpr long kRegInvalidHandle = 6;     // closed, unknown or null handle
-constexpr long kRegInvalidParameter = 87; // null or malformed argument, text not CP949
+constexpr long kRegInvalidParameter = 87; // null or malformed argument, text not CP949, a key
+                                          // more than kRegMaxKeyDepth (512) levels deep
 constexpr long kRegBadPathname = 161;     // key path with an empty component or leading '\'
 constexpr long kRegMoreData = 234;        // the buffer is too small; *size says how much
 constexpr long kRegKeyDeleted = 1018;     // the key was deleted while this handle was open
@@ -55,11 +74,23 @@ constexpr unsigned long kRegOpenedExistingKey = 2;
 
 // Creates `sub_key` (and every missing key above it) under `parent`, or opens it when it
 // exists. A null or empty sub-key opens `parent` itself again. `disposition` may be null.
+// The handle has all access rights. A key more than 512 levels below its root is refused
+// with kRegInvalidParameter and nothing is written.
 long RegCreateKey(HKEY parent, const char* sub_key, HKEY* result, unsigned long* disposition);
-// Opens an existing key; kRegNotFound when it is missing.
+// The same with options (REG_OPTION_NON_VOLATILE only; others give kRegInvalidParameter) and
+// the access rights the handle keeps. Creating a missing key needs KEY_CREATE_SUB_KEY on
+// `parent`.
+long RegCreateKeyEx(HKEY parent, const char* sub_key, unsigned long options,
+                    unsigned long access, HKEY* result, unsigned long* disposition);
+// Opens an existing key with all access rights; kRegNotFound when it is missing.
 long RegOpenKey(HKEY parent, const char* sub_key, HKEY* result);
+long RegOpenKeyEx(HKEY parent, const char* sub_key, unsigned long access, HKEY* result);
 long RegCloseKey(HKEY key);
 
+// Calls that change values need KEY_SET_VALUE, those that read them KEY_QUERY_VALUE, listing
+// keys KEY_ENUMERATE_SUB_KEYS, RegDeleteTree all three and the delete right; a handle without
+// them gets kRegAccessDenied and nothing changes.
+//
 // `name` null or "" is the key's default value. String data is stored exactly as given,
 // terminating NUL included when the caller counts it in `size`.
 long RegSetValue(HKEY key, const char* name, unsigned long type, const void* data,
@@ -92,7 +123,9 @@ long RegExportKey(HKEY key, const char* file);
 // `[-KEY]` key deletions and `"NAME"=-` value deletions. Lines that cannot be understood are
 // skipped and counted in `*skipped_lines` (may be null); `diagnostics` (may be null) gets one
 // message per skipped line, plus one for a missing header line, for the caller to show.
-// Each root's part of the file is merged in one change of that root's file.
+// Each root's part of the file is merged in one change of that root's file. A key more than
+// 512 levels below its root is not imported: the rest is, the diagnostics name the key, and
+// the result is kRegInvalidParameter.
 long RegImportFile(const char* file, int* skipped_lines,
                    std::vector<std::string>* diagnostics = nullptr);
 

@@ -23,15 +23,15 @@ CLibUtil_MyRegistry::CLibUtil_MyRegistry() : m_hKey(nullptr) {}
 CLibUtil_MyRegistry::~CLibUtil_MyRegistry() { Close(); }
 
 long CLibUtil_MyRegistry::Create(HKEY hParent, const char* lpSubKey) {
-  return Create(hParent, lpSubKey, 0, 0, nullptr);
+  return Create(hParent, lpSubKey, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr);
 }
 
-long CLibUtil_MyRegistry::Create(HKEY hParent, const char* lpSubKey, unsigned long /*ulOptions*/,
-                                 unsigned long /*ulAccess*/, unsigned long* pulDisposition) {
+long CLibUtil_MyRegistry::Create(HKEY hParent, const char* lpSubKey, unsigned long ulOptions,
+                                 unsigned long ulAccess, unsigned long* pulDisposition) {
   Close();
   HKEY key = nullptr;
   unsigned long disposition = 0;
-  long rc = platform::RegCreateKey(hParent, lpSubKey, &key, &disposition);
+  long rc = platform::RegCreateKeyEx(hParent, lpSubKey, ulOptions, ulAccess, &key, &disposition);
   if (rc != platform::kRegOk) return rc;
   m_hKey = key;
   if (pulDisposition != nullptr) *pulDisposition = disposition;

@@ -14,11 +14,13 @@ class CLibUtil_MyRegistry {
   CLibUtil_MyRegistry(const CLibUtil_MyRegistry&) = delete;
   CLibUtil_MyRegistry& operator=(const CLibUtil_MyRegistry&) = delete;
 
-  // Creates the key, or opens it when it exists; any key held before is closed first.
+  // Creates the key, or opens it when it exists, with all access rights; any key held
+  // before is closed first.
   long Create(HKEY hParent, const char* lpSubKey);
-  // The same; `*pulDisposition` (when not null) is set to 1 for a new key, 2 for an existing
-  // one. Options and access are accepted for the callers' sake and ignored: keys are always
-  // kept on disk and opened for all access.
+  // The same with the given options and access rights; `*pulDisposition` (when not null) is
+  // set to 1 for a new key, 2 for an existing one. The handle keeps the rights: a key opened
+  // with KEY_READ refuses SetValue with 5 (access denied) and writes nothing. Keys are always
+  // kept on disk, so REG_OPTION_NON_VOLATILE is the only option accepted.
   long Create(HKEY hParent, const char* lpSubKey, unsigned long ulOptions, unsigned long ulAccess,
               unsigned long* pulDisposition);
   // 0 when no key was open.

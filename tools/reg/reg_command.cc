@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codepage.h"
@@ -217,6 +218,18 @@ bool ParseDword(const std::string& text, std::string* bytes) {
   return true;
 }
 
+// A key deeper than the store allows is refused by name before anything is written.
+int TooDeep(const Io& io, const std::string& arg, const RegKeyArg& k) {
+  std::string_view path = k.sub_key;
+  if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  size_t depth = platform::RegKeyDepth(path);
+  if (depth <= platform::kRegMaxKeyDepth) return kSuccess;
+  std::string shown = arg.size() > 100 ? arg.substr(0, 100) + "..." : arg;
+  return Fail(io, "The key " + shown + " is " + std::to_string(depth) +
+                      " levels deep; a key may lie at most " +
+                      std::to_string(platform::kRegMaxKeyDepth) + " levels below its root.");
+}
+
 // --- operations -------------------------------------------------------------------------------
 
 int Add(const Io& io, const RegArgs& args) {
@@ -254,6 +267,7 @@ int Add(const Io& io, const RegArgs& args) {
       if (!Confirm(io, "Value " + shown + " exists, overwrite(Yes/No)? ")) return Cancelled(io);
     }
   }
+  if (int rc = TooDeep(io, args.positional[0], k); rc != kSuccess) return rc;
   OpenKey key;
   if (long rc = key.Create(k); rc != platform::kRegOk) return StoreError(io, rc);
   if (sets_value) {
@@ -399,6 +413,10 @@ int Import(const Io& io, const RegArgs& args) {
   long rc = platform::RegImportFile(file.c_str(), &skipped, &diagnostics);
   for (const std::string& d : diagnostics) io.err << "WARNING: " << file << ": " << d << "\n";
   if (rc == platform::kRegNotFound) return Fail(io, "The file " + file + " does not exist.");
+  if (rc == platform::kRegInvalidParameter)
+    return Fail(io, "Not every key of " + file + " was imported: a key lies more than " +
+                        std::to_string(platform::kRegMaxKeyDepth) +
+                        " levels below its root (named above); the rest was imported.");
   if (rc != platform::kRegOk) return StoreError(io, rc);
   io.out << kDone;
   return kSuccess;

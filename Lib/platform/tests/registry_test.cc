@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "reg_names.h"
 #include "reg_test_dir.h"
 
 namespace platform {
@@ -117,6 +118,94 @@ TEST_F(RegistryTest, RejectsBadPathsAndArguments) {
   }
   // Nothing of the failed calls reached the file.
   EXPECT_EQ(ReadFile(kUserFile).find("Leading"), std::string::npos);
+}
+
+std::string Levels(size_t count) {
+  std::string path;
+  for (size_t i = 0; i < count; ++i) path += i == 0 ? "L" : "\\L";
+  return path;
+}
+
+// 512 levels below the root are allowed, one more is not: nothing is written, whether the
+// depth comes from the path alone or from the parent handle plus the path.
+TEST_F(RegistryTest, KeysDeeperThan512LevelsAreRefused) {
+  {
+    Key at_limit(HKEY_CURRENT_USER, Levels(kRegMaxKeyDepth).c_str());
+    EXPECT_EQ(at_limit.rc(), kRegOk);
+  }
+  std::string file = ReadFile(kUserFile);
+  const std::string too_deep[] = {Levels(kRegMaxKeyDepth + 1), Levels(40000)};
+  for (const std::string& path : too_deep) {
+    HKEY key = reinterpret_cast<HKEY>(1);
+    EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, path.c_str(), &key, nullptr), kRegInvalidParameter);
+    EXPECT_EQ(key, nullptr);
+  }
+  Key parent(HKEY_CURRENT_USER, Levels(500).c_str());
+  ASSERT_EQ(parent.rc(), kRegOk);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKey(parent.get(), Levels(12).c_str(), &key, nullptr), kRegOk);
+  RegCloseKey(key);
+  EXPECT_EQ(RegCreateKey(parent.get(), Levels(13).c_str(), &key, nullptr), kRegInvalidParameter);
+  EXPECT_EQ(ReadFile(kUserFile), file);  // every key asked for already existed or was refused
+}
+
+// Rights kept with the handle: a read-only key refuses changes and writes nothing.
+TEST_F(RegistryTest, AHandleAllowsOnlyWhatItsRightsCover) {
+  {
+    Key full(HKEY_CURRENT_USER, "K");
+    ASSERT_EQ(Set(full.get(), "V", Sz("before")), kRegOk);
+  }
+  std::string file = ReadFile(kUserFile);
+  HKEY reader = nullptr;
+  unsigned long disposition = 0;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "K", REG_OPTION_NON_VOLATILE, KEY_READ, &reader,
+                           &disposition),
+            kRegOk);
+  EXPECT_EQ(disposition, kRegOpenedExistingKey);
+  EXPECT_EQ(Set(reader, "V", Sz("after")), kRegAccessDenied);
+  EXPECT_EQ(Set(reader, "New", Sz("x")), kRegAccessDenied);
+  EXPECT_EQ(RegDeleteValue(reader, "V"), kRegAccessDenied);
+  EXPECT_EQ(RegDeleteTree(reader, nullptr), kRegAccessDenied);
+  HKEY child = nullptr;
+  EXPECT_EQ(RegCreateKey(reader, "Child", &child, nullptr), kRegAccessDenied);
+  EXPECT_EQ(Get(reader, "V"), Sz("before"));
+  std::vector<std::string> keys;
+  EXPECT_EQ(RegEnumKeys(reader, &keys), kRegOk);
+  EXPECT_EQ(ReadFile(kUserFile), file);
+  RegCloseKey(reader);
+
+  HKEY writer = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "K", KEY_WRITE, &writer), kRegOk);
+  EXPECT_EQ(Get(writer, "V"), "<rc 5>");
+  std::vector<RegValue> values;
+  EXPECT_EQ(RegEnumValues(writer, &values), kRegAccessDenied);
+  EXPECT_EQ(Set(writer, "V", Sz("written")), kRegOk);
+  RegCloseKey(writer);
+  Key full(HKEY_CURRENT_USER, "K");
+  EXPECT_EQ(Get(full.get(), "V"), Sz("written"));
+
+  // The store keeps every key on disk and says so rather than pretend otherwise.
+  HKEY volatile_key = nullptr;
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Volatile", 1, KEY_ALL_ACCESS, &volatile_key,
+                           nullptr),
+            kRegInvalidParameter);
+  EXPECT_EQ(volatile_key, nullptr);
+}
+
+TEST_F(RegistryTest, AOneMebibyteValueComesBackIntact) {
+  std::string data(1 << 20, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 131 + (i >> 9)) & 0xFF);
+  Key key(HKEY_CURRENT_USER, "Big");
+  ASSERT_EQ(Set(key.get(), "Blob", data, kRegBinary), kRegOk);
+  ASSERT_EQ(Set(key.get(), "After", Sz("x")), kRegOk);  // rewrites the file with the value in it
+  std::string back(data.size() + 16, '\0');
+  unsigned long size = static_cast<unsigned long>(back.size());
+  unsigned long type = 0;
+  ASSERT_EQ(RegQueryValue(key.get(), "Blob", &type, back.data(), &size), kRegOk);
+  EXPECT_EQ(type, kRegBinary);
+  ASSERT_EQ(size, data.size());
+  back.resize(size);
+  EXPECT_TRUE(back == data);
 }
 
 TEST_F(RegistryTest, NamesMatchWithoutCaseAndKeepTheirFirstSpelling) {

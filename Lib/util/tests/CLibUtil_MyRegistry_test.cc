@@ -181,4 +181,29 @@ TEST_F(MyRegistryTest, AFailedCreateLeavesNoKeyToWriteOrRead) {
   EXPECT_NE(bad_parent.SetValue("V", "x"), 0);
 }
 
+// A key opened for reading only keeps its rights: SetValue is refused with access denied
+// and nothing reaches the file, while reading still works.
+TEST_F(MyRegistryTest, AKeyOpenedForReadingRefusesSetValue) {
+  StoreRaw("MSI_ID", platform::kRegSz, std::string("1234\0", 5));
+  std::string file = ReadFile("HKEY_LOCAL_MACHINE.reg");
+  CLibUtil_MyRegistry reg;
+  unsigned long disposition = 0;
+  ASSERT_EQ(reg.Create(HKEY_LOCAL_MACHINE, kClientKey, REG_OPTION_NON_VOLATILE, KEY_READ,
+                       &disposition),
+            0);
+  EXPECT_EQ(disposition, 2u);
+  EXPECT_EQ(reg.SetValue("MSI_ID", "9999"), 5);
+  EXPECT_EQ(reg.SetValue("AGENT_ID", "7"), 5);
+  EXPECT_EQ(reg.QueryValue("MSI_ID", buffer_, "default"), 0);
+  EXPECT_STREQ(buffer_, "1234");
+  EXPECT_EQ(ReadFile("HKEY_LOCAL_MACHINE.reg"), file);
+
+  ASSERT_EQ(reg.Create(HKEY_LOCAL_MACHINE, kClientKey, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                       nullptr),
+            0);
+  EXPECT_EQ(reg.SetValue("MSI_ID", "9999"), 0);
+  EXPECT_EQ(Read("MSI_ID", "default"), 0);
+  EXPECT_STREQ(buffer_, "9999");
+}
+
 }  // namespace

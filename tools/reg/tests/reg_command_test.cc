@@ -312,6 +312,45 @@ TEST_F(RegCommandTest, ExportAndImportThroughTheCommand) {
   EXPECT_EQ(missing.err, "ERROR: The file " + dir_ + "/nope.reg does not exist.\n");
 }
 
+std::string DeepKey(size_t levels) {
+  std::string key = "HKCU";
+  for (size_t i = 0; i < levels; ++i) key += "\\d";
+  return key;
+}
+
+TEST_F(RegCommandTest, AddRefusesAKeyDeeperThan512LevelsByName) {
+  for (size_t levels : {size_t{513}, size_t{30000}}) {
+    Result r = Run({"add", DeepKey(levels), "/v", "V", "/d", "x"});
+    EXPECT_EQ(r.code, 1) << levels;
+    EXPECT_EQ(r.err.rfind("ERROR: The key HKCU\\d\\d", 0), 0u) << r.err.substr(0, 200);
+    EXPECT_NE(r.err.find(std::to_string(levels) + " levels deep"), std::string::npos) << levels;
+  }
+  EXPECT_FALSE(std::filesystem::exists(PathOf("HKEY_CURRENT_USER.reg")));
+  EXPECT_EQ(Run({"add", DeepKey(512), "/v", "V", "/d", "x"}).code, 0);
+}
+
+// The deep key is named and refused, the rest of the file is imported, and the store stays
+// small: no ancestor sections for the refused key.
+TEST_F(RegCommandTest, ImportRefusesAKeyDeeperThan512LevelsAndImportsTheRest) {
+  std::string deep = "[HKEY_CURRENT_USER";
+  for (int i = 0; i < 20000; ++i) deep += "\\d";
+  deep += "]";
+  std::ofstream(PathOf("deep.reg")) << "Windows Registry Editor Version 5.00\n\n"
+                                    << deep << "\n\"V\"=\"x\"\n\n"
+                                    << "[HKEY_CURRENT_USER\\Fine]\n\"W\"=\"y\"\n";
+  Result r = Run({"import", PathOf("deep.reg")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("line 3: the key lies more than 512 levels below its root: "
+                       "[HKEY_CURRENT_USER\\d\\d"),
+            std::string::npos)
+      << r.err.substr(0, 400);
+  EXPECT_NE(r.err.find("ERROR: Not every key of " + PathOf("deep.reg") + " was imported"),
+            std::string::npos)
+      << r.err.substr(0, 400);
+  EXPECT_EQ(Stored(HKEY_CURRENT_USER, "Fine", "W"), std::string("y\0", 2));
+  EXPECT_LT(ReadFile("HKEY_CURRENT_USER.reg").size(), 200u);
+}
+
 // --- the built binary -------------------------------------------------------------------------
 
 // Runs the `reg` binary with `args`, feeding `input`; waits for it when `wait` is set.
