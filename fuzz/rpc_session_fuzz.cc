@@ -21,21 +21,8 @@
 namespace {
 
 IFFormat* g_format = nullptr;
-
-// A listener for one input only: once its connection is taken it goes, so the session's own
-// reconnect attempts are refused instead of reaching a server that never answers.
-int Listen(int* pnPort) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  listen(listener, 1);
-  socklen_t len = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  *pnPort = ntohs(addr.sin_port);
-  return listener;
-}
+int g_listener = -1;
+int g_port = 0;
 
 int OnEvent(IFSession*, const char*, Params* psParams) {
   for (int i = 0; i < psParams->nCount; ++i) libRPC_GetDataString(&psParams->psParamList[i].sData, nullptr, nullptr);
@@ -50,6 +37,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   liblog::SetLogPath("/nonexistent-fuzz-log");  // connection lines are not the point here
   int null = open("/dev/null", O_WRONLY);
   dup2(null, STDOUT_FILENO);
+  g_listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(g_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  listen(g_listener, 16);
+  socklen_t len = sizeof addr;
+  getsockname(g_listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  g_port = ntohs(addr.sin_port);
   g_format = libRPC_CreateIFFormat();
   libRPC_SetScript(g_format, kItxctiScript);
   return 0;
@@ -60,12 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IFSession* session = libRPC_CreateSession(g_format);
   libRPC_SetSocketHandler(session, OnSocket, OnSocket);
   libRPC_SetEventHandler(session, nullptr, OnEvent);
-  int port = 0;
-  int listener = Listen(&port);
-  if (libRPC_RemoteConnect(session, "127.0.0.1", port, 0, 2, 1500) == 1) {
-    int server = accept(listener, nullptr, nullptr);
-    close(listener);
-    listener = -1;
+  if (libRPC_RemoteConnect(session, "127.0.0.1", g_port, 0, 2, 1500) == 1) {
+    int server = accept(g_listener, nullptr, nullptr);
+    // The first round sends the first heartbeat. After it the session reconnects only when
+    // 30 s have passed, so a lost connection never leads to a listener nobody serves.
+    libRPC_DispatchEvent(session, -1, -1);
     // The whole stream is in the kernel before the session reads, and the close that follows
     // turns every read past its end into "the peer closed", never a wait.
     const uint8_t* stream = data + 1;
@@ -94,7 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 4096 && libRPC_IsConnected(session); ++i) libRPC_DispatchEvent(session, -1, -1);
     close(server);
   }
-  if (listener >= 0) close(listener);
   libRPC_RemoteClose(session);
   libRPC_DestroySession(session);
   return 0;
