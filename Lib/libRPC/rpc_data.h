@@ -1,4 +1,4 @@
-// Facts about the type codes that the data, message and script parts all need.
+// Facts about the type codes that the data, message and script code all need.
 #pragma once
 
 namespace rpc {

@@ -1,4 +1,4 @@
-// What the parts of libRPC share: the assertion for programming errors, the error-level log
+// What the files of libRPC share: the assertion for programming errors, the error-level log
 // line, and the system's CP949 form of the texts that are written here in UTF-8.
 #pragma once
 
