@@ -7,8 +7,6 @@
 // destructors of other objects may therefore still call StopSound safely.
 #include "sound.h"
 
-#include <alsa/asoundlib.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,7 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <new>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -28,7 +26,8 @@ namespace {
 
 constexpr int kChunksPerSecond = 50;  // a stop request waits at most one chunk and the queue
 
-// Everything one sound needs, handed to its thread. The decoder points into `bytes`.
+// Everything one sound needs, handed to its thread. The decoder points into `bytes`, which
+// is declared first so that it goes last.
 struct Playback {
   std::vector<unsigned char> bytes;
   MemoryWave wave;
@@ -184,12 +183,9 @@ void Player::AddPass() {
 
 Player& Instance();
 
-void ShutdownAtExit() {
-  Instance().Shutdown();
-  // alsa-lib caches the parsed configuration for the process; release it once no device can
-  // be opened any more, so that leak checkers see a clean exit.
-  snd_config_update_free_global();
-}
+// alsa-lib's cached configuration stays: it is reachable (not a leak to LeakSanitizer), and
+// freeing it here would pull it from under any other ALSA user in the process.
+void ShutdownAtExit() { Instance().Shutdown(); }
 
 Player& Instance() {
   static Player* const player = [] {

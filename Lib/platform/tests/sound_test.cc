@@ -230,6 +230,9 @@ void LateExitHandler() {
 }
 
 TEST_F(SoundTest, ExitWhilePlayingStopsCleanly) {
+  // A fresh process, so that the late handler is registered before the sound layer exists even
+  // when earlier tests of this binary have used it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         std::atexit(LateExitHandler);
