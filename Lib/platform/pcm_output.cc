@@ -1,0 +1,62 @@
+// ALSA calls behind PcmOutput. Blocking writes pace the playing thread to the device clock.
+#include "pcm_output.h"
+
+#include <alsa/asoundlib.h>
+
+namespace platform {
+namespace {
+constexpr unsigned kLatencyMicroseconds = 100000;  // bounds how long a stop or drain waits
+}  // namespace
+
+PcmOutput::~PcmOutput() { Close(); }
+
+bool PcmOutput::Open(const char* device, int rate, int channels) {
+  Close();
+  if (device == nullptr || rate < 1 || channels < 1) return false;
+  snd_pcm_t* pcm = nullptr;
+  if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, 0) < 0) return false;
+  if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
+                         static_cast<unsigned>(channels), static_cast<unsigned>(rate),
+                         1 /* soft resample */, kLatencyMicroseconds) < 0) {
+    snd_pcm_close(pcm);
+    return false;
+  }
+  pcm_ = pcm;
+  channels_ = channels;
+  return true;
+}
+
+bool PcmOutput::Write(const std::int16_t* samples, long frames) {
+  if (pcm_ == nullptr) return false;
+  while (frames > 0) {
+    snd_pcm_sframes_t n = snd_pcm_writei(pcm_, samples, static_cast<snd_pcm_uframes_t>(frames));
+    if (n < 0) {
+      // -EPIPE (underrun), -ESTRPIPE (suspend) and -EINTR are recoverable; others are not.
+      if (snd_pcm_recover(pcm_, static_cast<int>(n), 1 /* silent */) < 0) return false;
+      continue;
+    }
+    if (n == 0) {  // no room yet although the write should have waited for it
+      if (snd_pcm_wait(pcm_, 1000) < 0) return false;
+      continue;
+    }
+    samples += n * channels_;
+    frames -= n;
+  }
+  return true;
+}
+
+void PcmOutput::Drain() {
+  if (pcm_ == nullptr) return;
+  snd_pcm_drain(pcm_);
+  snd_pcm_close(pcm_);
+  pcm_ = nullptr;
+}
+
+void PcmOutput::Close() {
+  if (pcm_ == nullptr) return;
+  snd_pcm_drop(pcm_);
+  snd_pcm_close(pcm_);
+  pcm_ = nullptr;
+}
+
+}  // namespace platform
