@@ -133,9 +133,10 @@ TEST_F(GadgetHostTest, ReportsWhatCannotBeCreated) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(RegRemoveTree(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kStray));
-    if (!c.server.empty())
+    if (!c.server.empty()) {
       ASSERT_TRUE(RegWriteString(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kStray + "\\InprocServer32", "",
                                  c.server));
+    }
     Ref<Object> o;
     std::string error;
     EXPECT_EQ(CreateInstance(c.name, &o, &error), c.hr) << c.what;
@@ -254,6 +255,10 @@ TEST_F(GadgetHostTest, CanUnloadNowOnlyWhenNothingLives) {
   ASSERT_EQ(factory->LockServer(true), S_OK);
   factory.reset();
   EXPECT_EQ(CanUnloadNow(), S_FALSE) << "a lock after the extra unlock still counts";
+  ASSERT_EQ(GetClassObject(GuidOf(gadget::kClsid), &factory), S_OK);
+  ASSERT_EQ(factory->LockServer(false), S_OK);
+  factory.reset();
+  EXPECT_EQ(CanUnloadNow(), S_OK);
 }
 
 TEST_F(GadgetHostTest, TheModuleStaysLoadedWhileAnObjectLives) {

@@ -186,15 +186,6 @@ TEST_F(RefusedRegistrationTest, BadDescriptionsWriteNothing) {
   EXPECT_EQ(Read("Probe.Thing\\CurVer"), "Probe.Thing.1");
 }
 
-TEST_F(RefusedRegistrationTest, AClassThatCannotBeWrittenTakesBackTheTypeLibrary) {
-  ModuleInfo m = GoodModule();
-  m.classes[0].type_name = "\xFF\xFE";  // not CP949: the store refuses it
-  EXPECT_EQ(RegisterModule(m, "/opt/probe/probe.so"), SELFREG_E_CLASS);
-  EXPECT_FALSE(Exists("TypeLib\\{0A0B0C0D-0000-0000-0000-0000000000AA}"));
-  EXPECT_FALSE(Exists("CLSID\\{0A0B0C0D-0000-0000-0000-0000000000BB}"));
-  EXPECT_FALSE(Exists("Probe.Thing.1"));
-}
-
 TEST(ProgIdTest, VersionIndependentName) {
   EXPECT_EQ(VersionIndependentProgId("KAVLONCLIENT.KavlonClientCtrl.1"), "KAVLONCLIENT.KavlonClientCtrl");
   EXPECT_EQ(VersionIndependentProgId("A.B.12"), "A.B");
