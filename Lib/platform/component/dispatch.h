@@ -19,6 +19,9 @@ namespace component {
 
 enum class InvokeKind : std::uint8_t { kMethod, kPropertyGet, kPropertyPut };
 
+// The DISPID hosts know a control's about box by.
+inline constexpr DispId kDispIdAboutBox = -552;
+
 class Dispatch : public Unknown {
  public:
   // DISP_E_UNKNOWNNAME when no member has that name (ASCII case folded).

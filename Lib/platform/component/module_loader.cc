@@ -37,7 +37,10 @@ Library& Library::operator=(Library&& o) noexcept {
 HRESULT Library::Open(const std::string& path, std::string* error) {
   Close();
   dlerror();
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // RTLD_NODELETE: the libraries linked into a module keep process-lifetime tables (registry
+  // handles, named mutexes) that unmapping the module would leak, and a module is loaded at
+  // most once per process anyway; closing the handle still balances the count.
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle_ != nullptr) return S_OK;
   if (error != nullptr) {
     const char* why = dlerror();

@@ -2,8 +2,10 @@
 //
 // Library: one dlopen of a module file, closed with the object (regsvr uses it for the time of
 // one call). The loaded-module table keeps the modules that the host created objects from: a
-// module stays loaded for as long as its DllCanUnloadNow says S_FALSE, and FreeUnusedModules
-// (the host calls it when it likes, e.g. after releasing controls) closes the others.
+// module stays open for as long as its DllCanUnloadNow says S_FALSE, and FreeUnusedModules
+// (the host calls it when it likes, e.g. after releasing controls) closes the others. The code
+// of a module, once loaded, stays mapped until the process ends (see Library::Open), so a
+// module opened again finds its own state as it left it.
 #pragma once
 
 #include <string>
@@ -22,7 +24,8 @@ class Library {
   Library& operator=(Library&& o) noexcept;
 
   // S_OK, or CO_E_DLLNOTFOUND with the loader's message in *error (may be null). The module's
-  // symbols stay local to it (RTLD_LOCAL) and are bound at once (RTLD_NOW).
+  // symbols stay local to it (RTLD_LOCAL), are bound at once (RTLD_NOW), and its code is never
+  // unmapped (RTLD_NODELETE).
   HRESULT Open(const std::string& path, std::string* error);
   void Close();
   bool is_open() const { return handle_ != nullptr; }

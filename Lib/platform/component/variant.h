@@ -36,12 +36,10 @@ class Variant {
  public:
   Variant() = default;
   // Explicit factories make the width of a number visible at the call site.
-  static Variant Bool(bool v) { return Variant(Storage(std::in_place_index<1>, v)); }
-  static Variant I2(std::int16_t v) { return Variant(Storage(std::in_place_index<2>, v)); }
-  static Variant I4(std::int32_t v) { return Variant(Storage(std::in_place_index<3>, v)); }
-  static Variant Text(std::u16string v) {
-    return Variant(Storage(std::in_place_index<4>, std::move(v)));
-  }
+  static Variant Bool(bool v) { return Make<1>(v); }
+  static Variant I2(std::int16_t v) { return Make<2>(v); }
+  static Variant I4(std::int32_t v) { return Make<3>(v); }
+  static Variant Text(std::u16string v) { return Make<4>(std::move(v)); }
 
   VarType type() const { return static_cast<VarType>(value_.index()); }
   bool is_empty() const { return type() == VarType::kEmpty; }
@@ -57,7 +55,13 @@ class Variant {
 
  private:
   using Storage = std::variant<std::monostate, bool, std::int16_t, std::int32_t, std::u16string>;
-  explicit Variant(Storage v) : value_(std::move(v)) {}
+  // Built in place: moving a whole std::variant temporary trips GCC's flow analysis.
+  template <std::size_t I, class V>
+  static Variant Make(V&& v) {
+    Variant r;
+    r.value_.template emplace<I>(std::forward<V>(v));
+    return r;
+  }
   Storage value_;
 };
 

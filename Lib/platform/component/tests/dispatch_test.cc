@@ -60,7 +60,7 @@ class Probe : public TableObject<Probe> {
 
 Ref<Probe> NewProbe() { return Ref<Probe>::Adopt(new Probe); }
 
-TEST(DispatchTest, FindsNamesFoldingAsciiCaseOnly) {
+TEST(ComponentDispatchTest, FindsNamesFoldingAsciiCaseOnly) {
   Ref<Probe> p = NewProbe();
   struct Case {
     const char* name;
@@ -80,7 +80,7 @@ TEST(DispatchTest, FindsNamesFoldingAsciiCaseOnly) {
   }
 }
 
-TEST(DispatchTest, PropertiesKeepWhatWasPut) {
+TEST(ComponentDispatchTest, PropertiesKeepWhatWasPut) {
   Ref<Probe> p = NewProbe();
   Variant v;
   ASSERT_EQ(GetProperty(p.get(), "ServerPort", &v), S_OK);
@@ -96,7 +96,7 @@ TEST(DispatchTest, PropertiesKeepWhatWasPut) {
   EXPECT_EQ(v, Variant::I2(-1));
 }
 
-TEST(DispatchTest, MethodsGetConvertedArgumentsInOrder) {
+TEST(ComponentDispatchTest, MethodsGetConvertedArgumentsInOrder) {
   Ref<Probe> p = NewProbe();
   Variant result;
   ASSERT_EQ(CallMethod(p.get(), "MakeCall",
@@ -113,7 +113,7 @@ TEST(DispatchTest, MethodsGetConvertedArgumentsInOrder) {
   EXPECT_EQ(p->calls.back(), "Login");
 }
 
-TEST(DispatchTest, RefusesBadCallsWithoutRunningTheMember) {
+TEST(ComponentDispatchTest, RefusesBadCallsWithoutRunningTheMember) {
   Ref<Probe> p = NewProbe();
   struct Case {
     const char* what;
@@ -153,7 +153,7 @@ TEST(DispatchTest, RefusesBadCallsWithoutRunningTheMember) {
   EXPECT_EQ(CallMethod(p.get(), "NoSuchMember", {}, &v), DISP_E_UNKNOWNNAME);
 }
 
-TEST(DispatchTest, TypeInformationDescribesEveryMember) {
+TEST(ComponentDispatchTest, TypeInformationDescribesEveryMember) {
   Ref<Probe> p = NewProbe();
   const TypeInfo* info = p->GetTypeInfo();
   ASSERT_NE(info, nullptr);
@@ -184,7 +184,7 @@ struct Sloppy {
   std::int16_t Two(std::int16_t a) { return a; }
 };
 
-TEST(DispatchTableTest, MistakesInATableAreReportedAndLeftOut) {
+TEST(ComponentDispatchTableTest, MistakesInATableAreReportedAndLeftOut) {
   DispatchTable<Sloppy> dup("_DSloppy", Guid{});
   dup.Method(1, "One", &Sloppy::One).Method(1, "Other", &Sloppy::One);
   EXPECT_NE(dup.Info().problem().find("DISPID 1"), std::string::npos) << dup.Info().problem();
@@ -202,7 +202,7 @@ TEST(DispatchTableTest, MistakesInATableAreReportedAndLeftOut) {
   EXPECT_EQ(names.Invoke(s, 2, InvokeKind::kMethod, {Variant::I2(1)}, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
 }
 
-TEST(DispatchTest, ObjectsCountAsLiveUntilTheLastRelease) {
+TEST(ComponentDispatchTest, ObjectsCountAsLiveUntilTheLastRelease) {
   std::int32_t before = ModuleLiveObjects();
   Ref<Probe> p = NewProbe();
   EXPECT_EQ(ModuleLiveObjects(), before + 1);

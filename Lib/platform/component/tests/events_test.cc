@@ -38,7 +38,7 @@ struct Received {
   Args args;
 };
 
-TEST(EventsTest, DeliversConvertedArgumentsToEverySink) {
+TEST(ComponentEventsTest, DeliversConvertedArgumentsToEverySink) {
   Ref<Emitter> e = Ref<Emitter>::Adopt(new Emitter);
   std::vector<Received> first, second;
   Ref<EventSink> a = MakeEventSink([&](DispId id, const Args& args) { first.push_back({id, args}); });
@@ -64,7 +64,7 @@ TEST(EventsTest, DeliversConvertedArgumentsToEverySink) {
   EXPECT_EQ(e->Unadvise(0), CONNECT_E_NOCONNECTION);
 }
 
-TEST(EventsTest, RefusesEventsThatDoNotFitTheInterface) {
+TEST(ComponentEventsTest, RefusesEventsThatDoNotFitTheInterface) {
   Ref<Emitter> e = Ref<Emitter>::Adopt(new Emitter);
   int delivered = 0;
   Ref<EventSink> s = MakeEventSink([&](DispId, const Args&) { ++delivered; });
@@ -80,7 +80,7 @@ TEST(EventsTest, RefusesEventsThatDoNotFitTheInterface) {
   EXPECT_EQ(e->Advise(nullptr, &cookie), E_POINTER);
 }
 
-TEST(EventsTest, ASinkMayDisconnectFromInsideItsHandler) {
+TEST(ComponentEventsTest, ASinkMayDisconnectFromInsideItsHandler) {
   Ref<Emitter> e = Ref<Emitter>::Adopt(new Emitter);
   std::uint32_t self_cookie = 0, other_cookie = 0;
   int self_calls = 0, other_calls = 0;

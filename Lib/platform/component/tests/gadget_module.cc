@@ -25,7 +25,7 @@ class Gadget : public component::TableObject<Gadget> {
       t.Method(gadget::kAdd, "Add", &Gadget::Add, {"a", "b"});
       t.Method(gadget::kRing, "Ring", &Gadget::Ring, {"bstrWho"});
       t.ReadOnlyProperty(gadget::kVersion, "Version", &Gadget::GetVersion);
-      t.Method(gadget::kAboutBox, "AboutBox", &Gadget::AboutBox);
+      t.Method(component::kDispIdAboutBox, "AboutBox", &Gadget::AboutBox);
       return t;
     }();
     return table;

@@ -23,7 +23,7 @@ inline constexpr int kCaption = 2;    // property text
 inline constexpr int kAdd = 3;        // long Add(short a, long b)
 inline constexpr int kRing = 4;       // short Ring(text bstrWho): fires Rung(bstrWho, count)
 inline constexpr int kVersion = 5;    // read-only property long
-inline constexpr int kAboutBox = -552;
+inline constexpr int kAboutBox = -552;   // the standard about-box DISPID
 inline constexpr int kRung = 1;       // event Rung(text bstrWho, short siCount)
 
 }  // namespace gadget

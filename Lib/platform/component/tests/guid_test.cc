@@ -6,7 +6,7 @@
 namespace component {
 namespace {
 
-TEST(GuidTest, ParsesAndFormatsUpperCase) {
+TEST(ComponentGuidTest, ParsesAndFormatsUpperCase) {
   Guid g;
   ASSERT_TRUE(ParseGuid("{6d93f0b2-57a1-4c8e-9b3d-a41e6f2c0857}", &g));
   EXPECT_EQ(g.data1, 0x6D93F0B2u);
@@ -18,7 +18,7 @@ TEST(GuidTest, ParsesAndFormatsUpperCase) {
   EXPECT_EQ(GuidOf(FormatGuid(g)), g);
 }
 
-TEST(GuidTest, RefusesMalformedText) {
+TEST(ComponentGuidTest, RefusesMalformedText) {
   const char* const kBad[] = {
       "",
       "6D93F0B2-57A1-4C8E-9B3D-A41E6F2C0857",     // no braces

@@ -73,12 +73,6 @@ class GadgetHostTest : public RegTestDir {
     return fn == nullptr ? E_FAIL : fn();
   }
 
-  bool ModuleIsLoaded() {
-    void* h = dlopen(path_.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (h != nullptr) dlclose(h);
-    return h != nullptr;
-  }
-
   Ref<Object> Create() {
     Ref<Object> o;
     std::string error;
@@ -261,16 +255,19 @@ TEST_F(GadgetHostTest, CanUnloadNowOnlyWhenNothingLives) {
   EXPECT_EQ(CanUnloadNow(), S_OK);
 }
 
-TEST_F(GadgetHostTest, TheModuleStaysLoadedWhileAnObjectLives) {
+TEST_F(GadgetHostTest, TheModuleStaysOpenWhileAnObjectLives) {
   Ref<Object> o = Create();
+  Ref<Object> page;
+  ASSERT_EQ(CreateInstance(gadget::kPageProgId, &page), S_OK);
   EXPECT_EQ(FreeUnusedModules(), 0);
-  ASSERT_TRUE(ModuleIsLoaded());
   Variant v;
   ASSERT_EQ(CallMethod(o.get(), "Add", {Variant::I2(1), Variant::I4(1)}, &v), S_OK);
   o.reset();
+  EXPECT_EQ(FreeUnusedModules(), 0) << "the property page still lives";
+  page.reset();
   EXPECT_EQ(FreeUnusedModules(), 1);
-  EXPECT_FALSE(ModuleIsLoaded());
-  o = Create();  // and it comes back on demand
+  EXPECT_EQ(FreeUnusedModules(), 0) << "closed once";
+  o = Create();  // and it is opened again on demand
   ASSERT_EQ(CallMethod(o.get(), "Add", {Variant::I2(1), Variant::I4(1)}, &v), S_OK);
   EXPECT_EQ(v, Variant::I4(2));
 }

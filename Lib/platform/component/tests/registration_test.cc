@@ -151,9 +151,9 @@ ModuleInfo GoodModule() {
   return m;
 }
 
-class RefusedRegistrationTest : public RegTestDir {};
+class ComponentRefusedRegistrationTest : public RegTestDir {};
 
-TEST_F(RefusedRegistrationTest, BadDescriptionsWriteNothing) {
+TEST_F(ComponentRefusedRegistrationTest, BadDescriptionsWriteNothing) {
   struct Case {
     const char* what;
     void (*spoil)(ModuleInfo*, std::string* path);
@@ -186,7 +186,7 @@ TEST_F(RefusedRegistrationTest, BadDescriptionsWriteNothing) {
   EXPECT_EQ(Read("Probe.Thing\\CurVer"), "Probe.Thing.1");
 }
 
-TEST(ProgIdTest, VersionIndependentName) {
+TEST(ComponentProgIdTest, VersionIndependentName) {
   EXPECT_EQ(VersionIndependentProgId("KAVLONCLIENT.KavlonClientCtrl.1"), "KAVLONCLIENT.KavlonClientCtrl");
   EXPECT_EQ(VersionIndependentProgId("A.B.12"), "A.B");
   EXPECT_EQ(VersionIndependentProgId("A.B"), "");

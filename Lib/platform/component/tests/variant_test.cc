@@ -16,9 +16,9 @@ struct Conversion {
   Variant out;  // expected value when hr is S_OK
 };
 
-class ChangeTypeTest : public ::testing::TestWithParam<Conversion> {};
+class ComponentChangeTypeTest : public ::testing::TestWithParam<Conversion> {};
 
-TEST_P(ChangeTypeTest, ConvertsOrRefuses) {
+TEST_P(ComponentChangeTypeTest, ConvertsOrRefuses) {
   const Conversion& c = GetParam();
   Variant out = Variant::Text(u"untouched");
   EXPECT_EQ(ChangeType(c.in, c.to, &out), c.hr) << c.what;
@@ -31,7 +31,7 @@ TEST_P(ChangeTypeTest, ConvertsOrRefuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ChangeTypeTest,
+    Table, ComponentChangeTypeTest,
     ::testing::Values(
         Conversion{"same type", Variant::I2(-7), VarType::kI2, S_OK, Variant::I2(-7)},
         Conversion{"short widens", Variant::I2(-32768), VarType::kI4, S_OK, Variant::I4(-32768)},
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{"text is no bool", Variant::Text(u"True"), VarType::kBool, DISP_E_TYPEMISMATCH, {}},
         Conversion{"nothing becomes empty", Variant::I2(1), VarType::kEmpty, DISP_E_TYPEMISMATCH, {}}));
 
-TEST(VariantTest, CopiesOwnTheirText) {
+TEST(ComponentVariantTest, CopiesOwnTheirText) {
   std::u16string source = u"\uC0C1\uB2F4\uC6D0";  // Korean text survives as UTF-16
   Variant a = Variant::Text(source);
   source.clear();
@@ -62,7 +62,7 @@ TEST(VariantTest, CopiesOwnTheirText) {
   EXPECT_EQ(b.type(), VarType::kText);
 }
 
-TEST(VariantTest, AccessorsOfAnotherTypeGiveZeroValues) {
+TEST(ComponentVariantTest, AccessorsOfAnotherTypeGiveZeroValues) {
   Variant text = Variant::Text(u"5");
   EXPECT_EQ(text.i2_value(), 0);
   EXPECT_EQ(text.i4_value(), 0);
@@ -71,7 +71,7 @@ TEST(VariantTest, AccessorsOfAnotherTypeGiveZeroValues) {
   EXPECT_TRUE(Variant().is_empty());
 }
 
-TEST(ResultTest, FormatsAsEightHexDigits) {
+TEST(ComponentResultTest, FormatsAsEightHexDigits) {
   EXPECT_EQ(FormatResult(SELFREG_E_CLASS), "0x80040201");
   EXPECT_EQ(FormatResult(DISP_E_TYPEMISMATCH), "0x80020005");
   EXPECT_EQ(FormatResult(S_FALSE), "0x00000001");
