@@ -202,6 +202,28 @@ TEST(ComponentDispatchTableTest, MistakesInATableAreReportedAndLeftOut) {
   EXPECT_EQ(names.Invoke(s, 2, InvokeKind::kMethod, {Variant::I2(1)}, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
 }
 
+TEST(ComponentDispatchTableTest, CustomMembersGetConvertedArgumentsAndPassTheirAnswerOn) {
+  DispatchTable<Sloppy> t("_DSloppy", Guid{});
+  MemberInfo m = MethodMember(5, "Echo", {{"siValue", VarType::kI2}}, VarType::kI2);
+  std::vector<Args> seen;
+  t.Custom(m, [&](Sloppy&, const Args& args, Variant* result) {
+    seen.push_back(args);
+    if (args[0].i2_value() < 0) return E_INVALIDARG;
+    *result = args[0];
+    return S_OK;
+  });
+  EXPECT_EQ(t.Info().problem(), "");
+  Sloppy s;
+  Variant result;
+  ASSERT_EQ(t.Invoke(s, 5, InvokeKind::kMethod, {Variant::I4(9)}, &result, nullptr), S_OK);
+  EXPECT_EQ(result, Variant::I2(9));
+  EXPECT_EQ(t.Invoke(s, 5, InvokeKind::kMethod, {Variant::I2(-1)}, &result, nullptr), E_INVALIDARG);
+  EXPECT_EQ(t.Invoke(s, 5, InvokeKind::kPropertyGet, {}, &result, nullptr), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(t.Invoke(s, 5, InvokeKind::kMethod, {Variant::Text(u"9")}, &result, nullptr), DISP_E_TYPEMISMATCH);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], (Args{Variant::I2(9)}));
+}
+
 TEST(ComponentDispatchTest, ObjectsCountAsLiveUntilTheLastRelease) {
   std::int32_t before = ModuleLiveObjects();
   Ref<Probe> p = NewProbe();
