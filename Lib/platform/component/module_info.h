@@ -19,8 +19,8 @@ struct TypeLibInfo {
   std::uint16_t major = 1;
   std::uint16_t minor = 0;
   std::string help_text;                    // "Telvoq ActiveX Control module"
-  std::vector<const TypeInfo*> interfaces;  // dispatch and event interfaces, registered
-                                            // under Interface\{iid}; each must outlive the call
+  std::vector<const TypeInfo*> interfaces;  // dispatch and event interfaces, each with its
+                                            // IID, registered under Interface\{iid}
 };
 
 struct CategoryInfo {
