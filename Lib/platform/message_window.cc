@@ -1,0 +1,191 @@
+// MessageWindow: a locked queue and a timer table behind one epoll descriptor. The eventfd says
+// "messages are queued", the timerfd is armed for the earliest due timer; the host polls the
+// epoll descriptor, which is readable when either is.
+#include "message_window.h"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "clock.h"
+
+namespace platform {
+
+namespace {
+
+struct Message {
+  std::uint32_t msg;
+  std::uint32_t wParam;
+  std::uint32_t lParam;
+};
+
+struct Timer {
+  std::uint32_t interval_ms;
+  std::uint64_t due_tick;
+};
+
+void Drain(int fd) {
+  std::uint64_t count;
+  while (read(fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
+  }
+}
+
+}  // namespace
+
+struct MessageWindow::State {
+  Procedure procedure;
+  int epoll_fd = -1;
+  int event_fd = -1;
+  int timer_fd = -1;
+
+  std::mutex mutex;  // guards everything below
+  bool alive = true;
+  std::deque<Message> queue;
+  std::map<std::uint32_t, Timer> timers;
+
+  ~State() {
+    for (int fd : {epoll_fd, event_fd, timer_fd})
+      if (fd >= 0) close(fd);
+  }
+
+  void Signal() {
+    const std::uint64_t one = 1;
+    if (write(event_fd, &one, sizeof one) < 0) {
+      // The counter cannot overflow from single increments; a full counter is still readable.
+    }
+  }
+
+  // Arms the timerfd for the earliest due timer (or disarms it). Caller holds the mutex.
+  void ArmLocked() {
+    itimerspec spec{};
+    if (!timers.empty()) {
+      std::uint64_t earliest = UINT64_MAX;
+      for (const auto& [id, timer] : timers) earliest = std::min(earliest, timer.due_tick);
+      const std::uint64_t now = TickMs();
+      const std::uint64_t wait_ms = earliest > now ? earliest - now : 0;
+      // A zero it_value disarms, so "due now" becomes the shortest real wait.
+      spec.it_value.tv_sec = static_cast<time_t>(wait_ms / 1000);
+      spec.it_value.tv_nsec = wait_ms ? static_cast<long>(wait_ms % 1000) * 1000000L : 1;
+    }
+    timerfd_settime(timer_fd, 0, &spec, nullptr);
+  }
+};
+
+MessageWindow::MessageWindow(Procedure procedure) : state_(std::make_shared<State>()) {
+  state_->procedure = std::move(procedure);
+  state_->epoll_fd = epoll_create1(EPOLL_CLOEXEC);
+  state_->event_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  state_->timer_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  for (int fd : {state_->event_fd, state_->timer_fd}) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    epoll_ctl(state_->epoll_fd, EPOLL_CTL_ADD, fd, &ev);
+  }
+}
+
+MessageWindow::~MessageWindow() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->alive = false;
+  state_->queue.clear();
+  state_->timers.clear();
+  // The descriptors close with the state, which a Pump in progress still holds.
+}
+
+bool MessageWindow::Post(std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (!state_->alive) return false;
+  state_->queue.push_back({msg, wParam, lParam});
+  if (state_->queue.size() == 1) state_->Signal();
+  return true;
+}
+
+bool MessageWindow::SetTimer(std::uint32_t id, std::uint32_t intervalMs) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (!state_->alive) return false;
+  const std::uint32_t interval = std::max<std::uint32_t>(intervalMs, 1);
+  state_->timers[id] = Timer{interval, TickMs() + interval};
+  state_->ArmLocked();
+  return true;
+}
+
+bool MessageWindow::KillTimer(std::uint32_t id) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  const bool existed = state_->timers.erase(id) > 0;
+  if (existed) state_->ArmLocked();
+  return existed;
+}
+
+void MessageWindow::Show(int width, int height) {
+  const std::uint32_t size = (static_cast<std::uint32_t>(height & 0xFFFF) << 16) |
+                             static_cast<std::uint32_t>(width & 0xFFFF);
+  Post(WM_SIZE, 0, size);
+}
+
+int MessageWindow::Fd() const { return state_->epoll_fd; }
+
+int MessageWindow::Pump() {
+  // Keeps the procedure and the descriptors alive if a delivery destroys the window.
+  const std::shared_ptr<State> state = state_;
+  Drain(state->event_fd);
+  Drain(state->timer_fd);
+
+  int delivered = 0;
+  // Only what was queued when the pump began: a procedure that posts to itself must not keep
+  // one Pump from returning.
+  std::size_t pending;
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    pending = state->queue.size();
+  }
+  for (; pending > 0; --pending) {
+    Message m;
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      if (!state->alive || state->queue.empty()) return delivered;
+      m = state->queue.front();
+      state->queue.pop_front();
+    }
+    state->procedure(m.msg, m.wParam, m.lParam);
+    ++delivered;
+  }
+
+  // Ticks: each due timer once, the next one an interval after now. The table is looked up
+  // again per timer because a procedure may kill or reset timers in between.
+  std::vector<std::uint32_t> due;
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    const std::uint64_t now = TickMs();
+    for (const auto& [id, timer] : state->timers)
+      if (timer.due_tick <= now) due.push_back(id);
+  }
+  for (std::uint32_t id : due) {
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      if (!state->alive) return delivered;
+      auto it = state->timers.find(id);
+      const std::uint64_t now = TickMs();
+      if (it == state->timers.end() || it->second.due_tick > now) continue;
+      it->second.due_tick = now + it->second.interval_ms;
+    }
+    state->procedure(WM_TIMER, id, 0);
+    ++delivered;
+  }
+
+  std::lock_guard<std::mutex> lock(state->mutex);
+  if (state->alive) {
+    if (!state->queue.empty()) state->Signal();
+    state->ArmLocked();
+  }
+  return delivered;
+}
+
+}  // namespace platform
