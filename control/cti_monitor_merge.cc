@@ -3,7 +3,8 @@
 
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
+#include <cstdint>
+#include <functional>
 
 namespace cti {
 
@@ -37,16 +38,28 @@ void MergeMonitorListPairwise(const MonitorList& previous, MonitorList* pFresh) 
 }
 
 void MergeMonitorList(const MonitorList& previous, MonitorList* pFresh) {
-  // Room for every record first, so the views into the list stay valid while it grows.
-  pFresh->reserve(pFresh->size() + previous.size());
-  std::unordered_set<std::string_view> ids;
-  ids.reserve(pFresh->size() + previous.size());
-  for (const auto& f : *pFresh) ids.insert(IdOf(f));
-  for (const auto& p : previous) {
-    if (ids.count(IdOf(p)) != 0) continue;
-    AppendGone(p, pFresh);
-    ids.insert(IdOf(pFresh->back()));
-  }
+  // An open-addressing table of positions in *pFresh, keyed by agent ID: no allocation per
+  // agent, and the positions stay valid while the list grows.
+  const std::size_t nMost = pFresh->size() + previous.size();
+  std::size_t nSlots = 16;
+  while (nSlots < 2 * nMost) nSlots *= 2;
+  std::vector<std::uint32_t> slots(nSlots, 0);  // position + 1; 0 is free
+  const std::size_t nMask = nSlots - 1;
+  pFresh->reserve(nMost);
+
+  // Answers whether the ID is in the table already; when not, enters position nPosition.
+  auto findOrAdd = [&](std::string_view id, std::size_t nPosition) {
+    for (std::size_t i = std::hash<std::string_view>{}(id) & nMask;; i = (i + 1) & nMask) {
+      if (slots[i] == 0) {
+        slots[i] = static_cast<std::uint32_t>(nPosition + 1);
+        return false;
+      }
+      if (IdOf((*pFresh)[slots[i] - 1]) == id) return true;
+    }
+  };
+  for (std::size_t i = 0; i < pFresh->size(); ++i) findOrAdd(IdOf((*pFresh)[i]), i);
+  for (const auto& p : previous)
+    if (!findOrAdd(IdOf(p), pFresh->size())) AppendGone(p, pFresh);
 }
 
 }  // namespace cti
