@@ -89,6 +89,7 @@ void CCTILogic::OnChangeState(Params* psParams) {
 }
 
 bool CCTILogic::WindowProc(std::uint32_t uMsg, std::uint32_t wParam, std::uint32_t lParam) {
+  if (m_pCtrl == nullptr) return false;
   const auto siW = static_cast<std::int16_t>(wParam);
   const auto siLow = static_cast<std::int16_t>(lParam & 0xFFFF);
   const auto siHigh = static_cast<std::int16_t>(lParam >> 16);
