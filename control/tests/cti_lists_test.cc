@@ -292,6 +292,19 @@ TEST_F(CtiLists, FailedMonitoringQueryChangesNothingAndStopsWithTheLogin) {
   EXPECT_EQ(server_.Calls().size(), nCalls) << "no queries while not logged in";
 }
 
+TEST_F(CtiLists, MonitoringTextsThatFillTheirFieldsAreReadToTheFieldsEnd) {
+  Start();
+  std::string strId(64, 'I'), strExt(64, 'E');
+  std::string strBytes = MonitorRecords({{strId, strExt, -2, 99}});
+  strBytes += std::string(100, 'Z');  // a torn second record: not a record
+  Queue({1, 2, strBytes});
+  Logic().StartAgentMonitoring("", "");
+  EXPECT_EQ(Logic().GetAgentMonitoringData(), 1);
+  t_->owner.Deliver();
+  EXPECT_EQ(t_->owner.fired,
+            std::vector<std::string>{"onAgentMonitoringData(" + strId + "," + strExt + ",-2,99)"});
+}
+
 TEST_F(CtiLists, TransferListIsAlwaysEmpty) {
   ctitest::RecordingOwner owner;
   CCTILogic logic(&owner);
