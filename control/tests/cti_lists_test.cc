@@ -1,7 +1,7 @@
 // Agent lists, queue figures, status texts and monitoring against a serving end whose answers
 // the test makes up, well-formed and malformed.
 #include <atomic>
-#include <regex>
+#include <cctype>
 
 #include "cti_records.h"
 #include "cti_test_support.h"
@@ -38,6 +38,18 @@ std::string MonitorRecords(std::vector<std::tuple<std::string, std::string, int,
     strOut.append(reinterpret_cast<const char*>(&r), sizeof(r));
   }
   return strOut;
+}
+
+// True when the text has the pattern's length, a digit wherever the pattern has 9 and the
+// pattern's character elsewhere.
+bool MatchesPattern(const std::string& strText, const std::string& strPattern) {
+  if (strText.size() != strPattern.size()) return false;
+  for (size_t i = 0; i < strText.size(); ++i) {
+    bool bOk = strPattern[i] == '9' ? std::isdigit(static_cast<unsigned char>(strText[i])) != 0
+                                    : strText[i] == strPattern[i];
+    if (!bOk) return false;
+  }
+  return true;
 }
 
 // One answer of a list method: the result, the declared count and the variant's bytes (no
@@ -209,7 +221,7 @@ TEST_F(CtiLists, QueueFiguresAndStatusTexts) {
       {"GN", ""},  {"AN", ""},  {"LL", ""},  {"gn", Cp949("(항목값입력에러)")}, {"", Cp949("(항목값입력에러)")},
   };
   for (const auto& item : kItems) EXPECT_EQ(Logic().GetStatusInfo(item.first), item.second) << item.first;
-  EXPECT_TRUE(std::regex_match(Logic().GetStatusInfo("GT"), std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)")));
+  EXPECT_TRUE(MatchesPattern(Logic().GetStatusInfo("GT"), "9999/99/99 99:99:99")) << Logic().GetStatusInfo("GT");
 
   SetQueueFigures({1, 2});
   EXPECT_EQ(Logic().QueueSimpleInfo_Request(), 1);
