@@ -10,7 +10,6 @@ class CTIParams {
   ~CTIParams() { libRPC_FreeParams(&m_sParams); }
   CTIParams(const CTIParams&) = delete;
   CTIParams& operator=(const CTIParams&) = delete;
-  Params* operator&() { return &m_sParams; }
   Params* get() { return &m_sParams; }
 
  private:

@@ -190,7 +190,7 @@ class CCTILogic {
   std::int16_t StartAgentMonitoring(const char* lpGroupID, const char* lpACDGroupDN);
   std::int16_t StopAgentMonitoring();
   std::int16_t GetAgentMonitoringData();
-  const cti::MonitorList& MonitorList() const { return m_pMonitorList; }
+  const cti::MonitorList& GetMonitorList() const { return m_pMonitorList; }
 
   std::string GetStatusInfo(const char* lpItem) const;
   // The CP949 text of a result code.

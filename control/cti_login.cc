@@ -1,6 +1,5 @@
 // Login, administrator login and logout of CCTILogic, and the one method call every server
 // request goes through.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +23,6 @@ bool AddressValid(const std::string& strAddress) {
   char* lpCursor = nullptr;
   for (char* lpPiece = libutil_strtok(szCopy, ".", &lpCursor); lpPiece != nullptr;
        lpPiece = libutil_strtok(nullptr, ".", &lpCursor)) {
-    errno = 0;
     long lValue = std::strtol(lpPiece, nullptr, 10);
     if (lValue < 0 || lValue > 255) return false;
   }

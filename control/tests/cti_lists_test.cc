@@ -271,7 +271,7 @@ TEST_F(CtiLists, MonitoringMergesKeepsGoneAgentsAndFiresOncePerRecord) {
   EXPECT_EQ(t_->owner.fired, (std::vector<std::string>{"onAgentMonitoringData(B,3002,7,21)",
                                                        "onAgentMonitoringData(C,3003,3,5)",
                                                        "onAgentMonitoringData(A,3001,0,0)"}));
-  EXPECT_EQ(Logic().MonitorList().size(), 3u);
+  EXPECT_EQ(Logic().GetMonitorList().size(), 3u);
 }
 
 TEST_F(CtiLists, FailedMonitoringQueryChangesNothingAndStopsWithTheLogin) {
@@ -286,7 +286,7 @@ TEST_F(CtiLists, FailedMonitoringQueryChangesNothingAndStopsWithTheLogin) {
   t_->owner.posted.clear();
   EXPECT_EQ(Logic().GetAgentMonitoringData(), 1);
   EXPECT_TRUE(t_->owner.posted.empty());
-  EXPECT_EQ(Logic().MonitorList().size(), 1u);
+  EXPECT_EQ(Logic().GetMonitorList().size(), 1u);
   EXPECT_NE(LogText().find("CCTILogic::GetAgentMonitoringData::GetAgentMonitoringData () Result [-8]"),
             std::string::npos);
 
@@ -294,7 +294,7 @@ TEST_F(CtiLists, FailedMonitoringQueryChangesNothingAndStopsWithTheLogin) {
   size_t nCalls = server_.Calls().size();
   for (int i = 0; i < 60; ++i) Logic().WindowProc(platform::WM_TIMER, CTI_TIMER_ID, 0);
   EXPECT_EQ(server_.Calls().size(), nCalls) << "stopped";
-  EXPECT_EQ(Logic().MonitorList().size(), 1u) << "the list outlives the stop";
+  EXPECT_EQ(Logic().GetMonitorList().size(), 1u) << "the list outlives the stop";
 
   Logic().StartAgentMonitoring("", "");
   ASSERT_GT(server_.Fire("OnLoginFail", {}, {{"iErrorCode", -3}}), 0);
