@@ -97,11 +97,19 @@ bool ShellSession::PumpUntil(Clock::time_point deadline, const std::function<boo
   for (;;) {
     if (done()) return true;
     const Clock::time_point now = Clock::now();
-    if (now >= deadline) return false;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    const long long left =
+        now >= deadline ? 0 : std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     pollfd fd{WindowFd(), POLLIN, 0};
-    const int ready = poll(&fd, 1, static_cast<int>(std::min<long long>(left, 1000)));
-    if (ready > 0 && (fd.revents & POLLIN) != 0) Pump();
+    const bool ready = poll(&fd, 1, static_cast<int>(std::min<long long>(left, 1000))) > 0 &&
+                       (fd.revents & POLLIN) != 0;
+    // At the deadline what is already due is still delivered once (so "wait EVENT 0" sees a
+    // message posted just before), but no more: a control that keeps posting to itself
+    // must not hold the shell past its time.
+    if (left == 0) {
+      if (ready) Pump();
+      return done();
+    }
+    if (ready) Pump();
   }
 }
 

@@ -19,7 +19,7 @@ struct CommandCase {
   std::string error;  // part of the reason when not ok
 };
 
-TEST(CommandTest, ParsesEachForm) {
+TEST(ShellCommandTest, ParsesEachForm) {
   const CommandCase cases[] = {
       {{}, true, CommandKind::kNone, "", {}, 0, ""},
       {{"set", "ServerIP", "10.0.0.1"}, true, CommandKind::kSet, "ServerIP", {"10.0.0.1"}, 0, ""},

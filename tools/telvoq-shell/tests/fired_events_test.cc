@@ -6,7 +6,7 @@
 namespace shell {
 namespace {
 
-TEST(FiredEventsTest, AFiringCountsForOneWaitOfItsName) {
+TEST(ShellFiredEventsTest, AFiringCountsForOneWaitOfItsName) {
   FiredEvents fired;
   EXPECT_FALSE(fired.Take("onLoginOk"));
   fired.Record("onLoginOk");
@@ -17,7 +17,7 @@ TEST(FiredEventsTest, AFiringCountsForOneWaitOfItsName) {
   EXPECT_TRUE(fired.Take("ONLOGINOK"));
 }
 
-TEST(FiredEventsTest, WaitsForDifferentEventsDoNotTakeFromEachOther) {
+TEST(ShellFiredEventsTest, WaitsForDifferentEventsDoNotTakeFromEachOther) {
   FiredEvents fired;
   fired.Record("First");
   fired.Record("Second");

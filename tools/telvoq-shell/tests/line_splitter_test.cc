@@ -28,7 +28,7 @@ std::vector<std::string> Split(const std::vector<std::string>& pieces, bool fini
   return lines;
 }
 
-TEST(LineSplitterTest, CutsLines) {
+TEST(ShellLineSplitterTest, CutsLines) {
   const std::string big(kMaxLineBytes, 'a');
   const struct {
     std::vector<std::string> pieces;
@@ -53,7 +53,7 @@ TEST(LineSplitterTest, CutsLines) {
   for (const auto& c : cases) EXPECT_EQ(Split(c.pieces, c.finish), c.lines) << testing::PrintToString(c.pieces).substr(0, 80);
 }
 
-TEST(LineSplitterTest, FinishingTwiceAddsNothing) {
+TEST(ShellLineSplitterTest, FinishingTwiceAddsNothing) {
   LineSplitter s;
   s.Feed("last");
   s.Finish();

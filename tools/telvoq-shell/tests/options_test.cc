@@ -24,7 +24,7 @@ Options Opt(std::string control, std::string script = "", bool help = false) {
   return o;
 }
 
-TEST(OptionsTest, ParsesTheCommandLine) {
+TEST(ShellOptionsTest, ParsesTheCommandLine) {
   const std::string clsid = "{7B0E5A21-4C3D-4F8E-9A16-2D3C4B5A6F70}";
   const OptionCase cases[] = {
       {{}, true, Opt(kDefaultProgId), ""},
@@ -68,7 +68,7 @@ TEST(OptionsTest, ParsesTheCommandLine) {
   }
 }
 
-TEST(OptionsTest, UsageDocumentsEveryCommandAndOption) {
+TEST(ShellOptionsTest, UsageDocumentsEveryCommandAndOption) {
   for (const char* word : {"set NAME VALUE", "get NAME", "call NAME [ARG ...]", "wait EVENT [SECONDS]",
                            "pump SECONDS", "members", "quit", "--progid", "--clsid", "--script", "--help",
                            "error: ", "event NAME(", "dialog \"TITLE\"", "timeout EVENT", kDefaultProgId})

@@ -222,6 +222,13 @@ TEST_F(ShellRunTest, PumpDeliversTimerEvents) {
   EXPECT_EQ(r.out, "event Tick(1)\nevent Tick(2)\nevent Tick(3)\n");
 }
 
+// A wait of no time still delivers what is already queued once, then decides.
+TEST_F(ShellRunTest, AWaitOfZeroSecondsDeliversWhatIsQueued) {
+  const Outcome r = RunScript(ticker_, "call Post 5\nwait Posted 0\nwait Posted 0\n");
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_EQ(r.out, "Post =\nevent Posted(5)\ntimeout Posted\n");
+}
+
 // Standard input left open and idle: the shell keeps pumping, so the ticks are printed before
 // any command arrives.
 TEST_F(ShellRunTest, EventsArePrintedWhileWaitingForInput) {

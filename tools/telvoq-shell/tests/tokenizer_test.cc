@@ -15,7 +15,7 @@ struct SplitCase {
   std::string error;               // part of the reason when it does not
 };
 
-TEST(TokenizerTest, SplitsLines) {
+TEST(ShellTokenizerTest, SplitsLines) {
   const SplitCase cases[] = {
       {"", {}, ""},
       {"   \t ", {}, ""},
@@ -61,7 +61,7 @@ TEST(TokenizerTest, SplitsLines) {
   }
 }
 
-TEST(TokenizerTest, QuotesWithTheEscapesItReads) {
+TEST(ShellTokenizerTest, QuotesWithTheEscapesItReads) {
   const struct {
     std::string text;
     std::string quoted;

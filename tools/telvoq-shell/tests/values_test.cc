@@ -22,7 +22,7 @@ struct ParseCase {
   std::string error;  // part of the reason otherwise
 };
 
-TEST(ValuesTest, ParsesByType) {
+TEST(ShellValuesTest, ParsesByType) {
   const ParseCase cases[] = {
       {"true", VarType::kBool, true, Variant::Bool(true), ""},
       {"TRUE", VarType::kBool, true, Variant::Bool(true), ""},
@@ -75,7 +75,7 @@ TEST(ValuesTest, ParsesByType) {
   }
 }
 
-TEST(ValuesTest, FormatsEveryType) {
+TEST(ShellValuesTest, FormatsEveryType) {
   const struct {
     Variant value;
     std::string printed;
@@ -95,7 +95,7 @@ TEST(ValuesTest, FormatsEveryType) {
   for (const auto& c : cases) EXPECT_EQ(FormatValue(c.value), c.printed);
 }
 
-TEST(ValuesTest, RefusesMalformedUtf8) {
+TEST(ShellValuesTest, RefusesMalformedUtf8) {
   const std::string bad[] = {
       "\x80",              // continuation without a lead
       "\xc3",              // cut short
@@ -114,7 +114,7 @@ TEST(ValuesTest, RefusesMalformedUtf8) {
   }
 }
 
-TEST(ValuesTest, Utf8RoundTrips) {
+TEST(ShellValuesTest, Utf8RoundTrips) {
   const std::string texts[] = {"", "ascii", "\xc3\xa9", "\xea\xb0\x80\xeb\x82\x98\xeb\x8b\xa4",
                                "\xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf", std::string("nul\0in", 6)};
   for (const std::string& t : texts) {
