@@ -50,7 +50,8 @@ TEST(ShellLineSplitterTest, CutsLines) {
       {{big + "b"}, true, {"<overlong>"}},
       {{big + "b", "c"}, false, {"<overlong>"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Split(c.pieces, c.finish), c.lines) << testing::PrintToString(c.pieces).substr(0, 80);
+  for (const auto& c : cases)
+    EXPECT_EQ(Split(c.pieces, c.finish), c.lines) << testing::PrintToString(c.pieces).substr(0, 80);
 }
 
 TEST(ShellLineSplitterTest, FinishingTwiceAddsNothing) {

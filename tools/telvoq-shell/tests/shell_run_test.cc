@@ -175,7 +175,9 @@ TEST_F(ShellRunTest, BadLinesSayWhyAndTheShellGoesOn) {
 }
 
 TEST_F(ShellRunTest, AScriptStopsAtABadLineWithExitCodeTwo) {
-  const Outcome r = RunScript(gadget_, "get Count\nset Count x\nget Count\n");
+  const Outcome r = RunScript(gadget_,
+                              "# comments and empty lines are no commands\n\r\n\n"
+                              "get Count\r\nset Count x\nget Count\n");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, "Count = 0\nerror: Count: not a decimal short: \"x\"\n");
 }
@@ -217,9 +219,10 @@ TEST_F(ShellRunTest, EventsArePrintedWhilePumpingAndWaitsCountThem) {
 }
 
 TEST_F(ShellRunTest, PumpDeliversTimerEvents) {
-  const Outcome r = RunScript(ticker_, "set Interval 1\npump 0.5\nwait Tick 0\n");
+  // Two ticks of 20 ms in two seconds: the limit, not the time, decides how many.
+  const Outcome r = RunScript(ticker_, "set TickLimit 2\npump 2\nwait Tick 0\nget TickLimit\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "event Tick(1)\nevent Tick(2)\nevent Tick(3)\n");
+  EXPECT_EQ(r.out, "event Tick(1)\nevent Tick(2)\nTickLimit = 2\n");
 }
 
 // A wait of no time still delivers what is already queued once, then decides.
