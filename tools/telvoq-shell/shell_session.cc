@@ -3,8 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
+#include <chrono>
 
 #include "host_call.h"
 #include "host_create.h"
