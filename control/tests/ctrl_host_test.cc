@@ -1,6 +1,6 @@
 // What a host sees of the control besides its members: drawing and the about box through the
 // host's site, sounds on the null device, the control's log file, and honest unloading.
-#include <regex>
+#include <cctype>
 
 #include "cti_test_support.h"
 #include "ctrl_host_support.h"
@@ -13,6 +13,17 @@ using ctrltest::Ref;
 using ctrltest::Variant;
 
 class CtrlHost : public ctrltest::ControlHostTest {};
+
+// "Telvoq.YYYYMMDD_HH.Log": one file per hour.
+bool IsHourlyLogName(const std::string& name) {
+  const std::string digits = "Telvoq.########_##.Log";
+  if (name.size() != digits.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const bool ok = digits[i] == '#' ? std::isdigit(static_cast<unsigned char>(name[i])) != 0 : name[i] == digits[i];
+    if (!ok) return false;
+  }
+  return true;
+}
 
 TEST_F(CtrlHost, DrawsAWhiteRectangleWithItsNameAtTenTen) {
   Ref<component::Object> o = Create();
@@ -84,8 +95,7 @@ TEST_F(CtrlHost, LogsIntoTheWindowsDirectoryHourlyWithoutThePassword) {
   std::vector<std::string> files;
   for (auto& entry : std::filesystem::directory_iterator(dir)) files.push_back(entry.path().filename().string());
   ASSERT_FALSE(files.empty());
-  const std::regex hourly(R"(Telvoq\.\d{8}_\d{2}\.Log)");
-  for (const std::string& f : files) EXPECT_TRUE(std::regex_match(f, hourly)) << f;
+  for (const std::string& f : files) EXPECT_TRUE(IsHourlyLogName(f)) << f;
   const std::string log = LogText();
   EXPECT_EQ(log.find(kPassword), std::string::npos);
   EXPECT_NE(log.find("CCTILogic::SetAgentPassword(****)"), std::string::npos);
