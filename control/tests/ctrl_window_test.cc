@@ -128,6 +128,8 @@ TEST_F(CtrlWindow, AControlReleasedWithEventsQueuedDeliversNoneOfThem) {
   };
   ASSERT_TRUE(PumpUntil(o, [&] { return fired_.size() > before; }));
   EXPECT_FALSE(o);
+  // Left alive, the control fires five events from that one pump (onLoginOk, StatusUpdate,
+  // RingBegin, AgentState, RingStop); released inside the first, it fires no other.
   EXPECT_EQ(fired_.size(), before + 1) << "only the event the host released the control in";
   EXPECT_EQ(component::FreeUnusedModules(), 1);
 }
