@@ -3,6 +3,8 @@
 // the sink, and a control released by its host from inside an event handler.
 #include <unistd.h>
 
+#include <map>
+
 #include "cti_test_support.h"
 #include "ctrl_host_support.h"
 #include "sim_test_util.h"
@@ -84,6 +86,58 @@ TEST_F(CtrlWindow, OnLoginFailCarriesTheServersCodeAndTheHostMayLogOutInsideIt) 
   }
   PumpUntil(o, [] { return false; }, 1);
   EXPECT_EQ(Call(o.get(), "Hold"), Variant::I2(0)) << "the handler's Logout closed the session";
+}
+
+TEST_F(CtrlWindow, CallEventsReachTheSinkWithTheirArguments) {
+  auto sim = simtest::StartSimulator(std::string(simtest::kScenario) +
+                                     "ring a1001 0 C0007 0212345678 1588 \"\uD64D\uAE38\uB3D9~VIP\"\n"
+                                     "state a1001 0 11\n"
+                                     "hangup a1001 0\n");
+  Ref<component::Object> o = ShownControl(sim->GetPort());
+  ASSERT_EQ(component::PutProperty(o.get(), "AgentID", Variant::Text(u"a1001")), component::S_OK);
+  ASSERT_EQ(component::PutProperty(o.get(), "AgentPassword", Variant::Text(u"1234")), component::S_OK);
+  ASSERT_EQ(component::PutProperty(o.get(), "MSIID", Variant::I2(3001)), component::S_OK);
+  ASSERT_EQ(Call(o.get(), "Login"), Variant::I4(1));
+  ASSERT_TRUE(PumpUntil(o, [&] { return HasFired(telvoq::kEvRingStop); }));
+  std::map<DispId, Args> last;
+  for (const ctrltest::Fired& f : fired_) last[f.id] = f.args;
+  EXPECT_EQ(last[telvoq::kEvRingBegin], (Args{Variant::I2(1030)}));
+  EXPECT_EQ(last[telvoq::kEvAgentState], (Args{Variant::I2(0), Variant::I2(0), Variant::I2(11)}));
+  EXPECT_EQ(last[telvoq::kEvRingStop], Args{});
+  EXPECT_EQ(Call(o.get(), "GetCallID"), Variant::Text(u"C0007"));
+  EXPECT_EQ(Call(o.get(), "GetAgentState"), Variant::I2(11));
+  // The ring's user data, CP949 inside, comes out as UTF-16; lengths stay CP949 bytes.
+  EXPECT_EQ(Call(o.get(), "GetItemCount", {Variant::I2(1030)}), Variant::I2(2));
+  EXPECT_EQ(Call(o.get(), "GetField", {Variant::I2(1030), Variant::I2(1)}), Variant::Text(u"\uD64D\uAE38\uB3D9"));
+  EXPECT_EQ(Call(o.get(), "GetFieldLength", {Variant::I2(1030), Variant::I2(1)}), Variant::I2(6));
+  EXPECT_EQ(Call(o.get(), "GetField", {Variant::I2(1030), Variant::I2(2)}), Variant::Text(u"VIP"));
+}
+
+TEST_F(CtrlWindow, MonitoringRecordsReachTheSinkAsTextsAndNumbers) {
+  auto sim = simtest::StartSimulator(simtest::kScenario);
+  Ref<component::Object> o = ShownControl(sim->GetPort());
+  ASSERT_EQ(component::PutProperty(o.get(), "AgentID", Variant::Text(u"boss")), component::S_OK);
+  ASSERT_EQ(component::PutProperty(o.get(), "AgentPassword", Variant::Text(u"pw")), component::S_OK);
+  ASSERT_EQ(Call(o.get(), "AdminLogin"), Variant::I4(1));
+  ASSERT_EQ(Call(o.get(), "StartAgentMonitoring", {Variant::Text(u""), Variant::Text(u"")}), Variant::I2(1));
+  std::vector<Args> records;
+  on_event_ = [&](const ctrltest::Fired& f) {
+    if (f.id == kEvOnAgentMonitoringData) records.push_back(f.args);
+  };
+  ASSERT_TRUE(PumpUntil(o, [&] { return records.size() >= 4; }, 8));
+  EXPECT_EQ(records[0], (Args{Variant::Text(u"ADMIN"), Variant::Text(u"0"), Variant::I2(0), Variant::I4(4)}))
+      << "the summary: logged-in agents, ready agents, waiting customers";
+  bool agent_seen = false;
+  for (const Args& r : records) {
+    ASSERT_EQ(r.size(), 4u);
+    if (r[0] == Variant::Text(u"a1002")) {
+      agent_seen = true;
+      EXPECT_EQ(r[1], Variant::Text(u"3002"));
+      EXPECT_EQ(r[2].type(), component::VarType::kI2);
+      EXPECT_EQ(r[3].type(), component::VarType::kI4);
+    }
+  }
+  EXPECT_TRUE(agent_seen);
 }
 
 TEST_F(CtrlWindow, AControlReleasedInsideAMonitoringEventDeliversNothingMore) {
