@@ -28,8 +28,8 @@ CKavlonClientCtrl::~CKavlonClientCtrl() {
 component::HRESULT CKavlonClientCtrl::Draw(component::DrawContext* context, const component::Rect& bounds) {
   if (context == nullptr) return component::E_POINTER;
   context->FillRect(bounds, component::kColorWhite);
-  static const std::u16string kName(kCtrlTypeName, kCtrlTypeName + sizeof kCtrlTypeName - 1);
-  context->DrawText(10, 10, kName);
+  // At (10, 10) of the context, wherever the host put the bounds, as the control always drew.
+  context->DrawText(10, 10, kCtrlCaption);
   return component::S_OK;
 }
 

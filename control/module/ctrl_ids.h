@@ -58,6 +58,9 @@ enum EventId : std::int32_t {
 
 namespace telvoq {
 
+// String resource 1 as the control draws it.
+inline constexpr char16_t kCtrlCaption[] = u"Telvoq Control";
+
 // The about box (dialog 1) as the host's modal dialog shows it.
 inline constexpr char16_t kAboutTitle[] = u"About Telvoq Control";
 inline constexpr char16_t kAboutText[] = u"Telvoq ActiveX Control, Version 2.0.2.0";
