@@ -1,0 +1,64 @@
+// The control's life: construction with the log set-up and its CCTILogic, destruction, its
+// window as the host shows and pumps it, drawing and the about box.
+#include "ctrl_class.h"
+
+#include "ctrl_ids.h"
+#include "ctrl_log_setup.h"
+
+namespace telvoq {
+
+CKavlonClientCtrl::CKavlonClientCtrl()
+    : m_window([this](std::uint32_t uMsg, std::uint32_t wParam, std::uint32_t lParam) {
+        // A handler of an event fired in here may destroy the control: nothing after this call.
+        m_pCTILogic->WindowProc(uMsg, wParam, lParam);
+      }) {
+  SetUpControlLog();
+  m_pCTILogic = std::make_unique<CCTILogic>(this);
+  m_pCTILogic->SetSoundPlayer(&m_sound);
+}
+
+CKavlonClientCtrl::~CKavlonClientCtrl() {
+  // A ring that loops until answered would otherwise outlive the only control that can stop it.
+  const bool bLooping = m_pCTILogic->IsSoundLooping();
+  m_pCTILogic.reset();
+  if (bLooping) m_sound.StopSound();
+  // m_window goes next, dropping every message and timer still queued.
+}
+
+component::HRESULT CKavlonClientCtrl::Draw(component::DrawContext* context, const component::Rect& bounds) {
+  if (context == nullptr) return component::E_POINTER;
+  context->FillRect(bounds, component::kColorWhite);
+  // At (10, 10) of the context, wherever the host put the bounds, as the control always drew.
+  context->DrawText(10, 10, kCtrlCaption);
+  return component::S_OK;
+}
+
+void CKavlonClientCtrl::AboutBox() {
+  if (site() != nullptr) site()->ShowModalDialog(kAboutTitle, kAboutText);
+}
+
+component::HRESULT CKavlonClientCtrl::Activate(int width, int height) {
+  m_window.Show(width, height);
+  return component::S_OK;
+}
+
+int CKavlonClientCtrl::WindowFd() { return m_window.Fd(); }
+
+int CKavlonClientCtrl::PumpMessages() {
+  // The window keeps its own state alive while it delivers, so the control may go inside.
+  return m_window.Pump();
+}
+
+bool CKavlonClientCtrl::PostToWindow(std::uint32_t uMsg, std::uint32_t wParam, std::uint32_t lParam) {
+  return m_window.Post(uMsg, wParam, lParam);
+}
+
+bool CKavlonClientCtrl::SetWindowTimer(std::uint32_t uId, std::uint32_t uIntervalMs) {
+  return m_window.SetTimer(uId, uIntervalMs);
+}
+
+bool CKavlonClientCtrl::KillWindowTimer(std::uint32_t uId) { return m_window.KillTimer(uId); }
+
+component::Object* NewKavlonClientCtrl() { return new CKavlonClientCtrl; }
+
+}  // namespace telvoq
