@@ -9,7 +9,7 @@ namespace telvoq {
 
 inline constexpr char kLibid[] = "{5A1C7E20-3B94-4D6F-8E21-6C0F9B47D2A8}";
 inline constexpr char kTypeLibName[] = "KAVLONCLIENTLib";
-inline constexpr char kTypeLibHelp[] = "Telvoq Control module";
+inline constexpr char kTypeLibHelp[] = "Telvoq ActiveX Control module";
 
 inline constexpr char kDispatchIid[] = "{8E4D2B71-90C3-4A5E-B7F6-2D1E3C5A9F04}";
 inline constexpr char kDispatchName[] = "_DKavlonClient";

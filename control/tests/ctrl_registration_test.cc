@@ -66,7 +66,7 @@ TEST_F(CtrlRegistration, WritesThePropertyPageTypeLibraryAndCategories) {
       {page + "\\InprocServer32", "", module_path_},
       {page + "\\ProgID", "", "KAVLONCLIENT.KavlonClientPropPage.1"},
       {"KAVLONCLIENT.KavlonClientPropPage.1\\CLSID", "", "{B5E8C1D4-2F67-4390-8A1B-93C4D7E6F025}"},
-      {lib, "", "Telvoq Control module"},
+      {lib, "", "Telvoq ActiveX Control module"},
       {lib + "\\0\\win32", "", module_path_},
       {"Interface\\{8E4D2B71-90C3-4A5E-B7F6-2D1E3C5A9F04}", "", "_DKavlonClient"},
       {"Interface\\{C27B9E53-1D48-4F0A-A6C3-7E85B2D0F916}", "", "_DKavlonClientEvents"},

@@ -18,7 +18,7 @@ struct TypeLibInfo {
   Guid libid;
   std::uint16_t major = 1;
   std::uint16_t minor = 0;
-  std::string help_text;                    // "Telvoq Control module"
+  std::string help_text;                    // "Telvoq ActiveX Control module"
   std::vector<const TypeInfo*> interfaces;  // dispatch and event interfaces, each with its
                                             // IID, registered under Interface\{iid}
 };
