@@ -103,7 +103,9 @@ int CtiSimulator::Login(const rpcserver::Request& sRequest, Params* psIn, bool b
     Params sEvent;
     libRPC_InitParams(&sEvent);
     libRPC_SetParam(&sEvent, "iErrorCode", nCode);
-    m_cServer.FireEvent(sRequest.nClientId, "OnLoginFail", &sEvent, 0);
+    // Ahead of the answer: a client closes its session on a refused login, and reads the event
+    // only while it still waits for that answer.
+    m_cServer.FireEvent(sRequest.nClientId, "OnLoginFail", &sEvent, 0, true);
     libRPC_FreeParams(&sEvent);
   }
   Log("%s id=[%s] extension=[%s] -> %d", bAdmin ? "AdminLogin" : "Login", strId.c_str(), strExtension.c_str(), nCode);
