@@ -386,14 +386,18 @@ TEST_F(TelvoqShellIntegration, LogsInAgainAfterTheServerRestarts) {
   sim->Stop(SIGTERM);
   sim = StartSim(kScenario, port, "sim2");
   ASSERT_EQ(sim_port_, port);
-  // 40 s of the shell's clock: 4 s at ten times the speed.
-  shell->Send("wait onLoginOk 40\ncall GetAgentState\ncall GetAgentName\nquit\n");
+  // 60 s of the shell's clock (6 s at ten times the speed); the reconnect comes after 30.
+  shell->Send("wait onLoginOk 60\ncall GetAgentState\ncall GetAgentName\nquit\n");
   EXPECT_EQ(shell->Wait(), 0);
   const Transcript t = Split(shell->Out());
   EXPECT_EQ(Joined(t.results),
             "Login = 1\nSetAgentState = 1\nGetAgentState = 3\nGetAgentName = \"김민수\"\n")
       << shell->Err();
   EXPECT_EQ(Child::Count(Joined(t.events), "event onLoginOk()"), 2) << Joined(t.events);
+  // The socket library's own console lines went to standard error, not among the results.
+  EXPECT_NE(shell->Err().find("[LIBSOCKET] client reconnected : host-ip=127.0.0.1, port=" + std::to_string(port)),
+            std::string::npos)
+      << shell->Err();
   const std::string log = sim->Out();
   const std::size_t login = log.find("Login id=[a1001] extension=[3001] -> 1");
   ASSERT_NE(login, std::string::npos) << "the second server saw the login\n" << log;
