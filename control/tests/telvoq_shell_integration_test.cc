@@ -386,13 +386,14 @@ TEST_F(TelvoqShellIntegration, LogsInAgainAfterTheServerRestarts) {
   sim->Stop(SIGTERM);
   sim = StartSim(kScenario, port, "sim2");
   ASSERT_EQ(sim_port_, port);
-  // 60 s of the shell's clock (6 s at ten times the speed); the reconnect comes after 30.
-  shell->Send("wait onLoginOk 60\ncall GetAgentState\ncall GetAgentName\nquit\n");
+  // 90 s of the shell's clock (9 s at ten times the speed): the reconnect comes 30 s after the
+  // last message, and once more 30 s later should the first attempt find no server yet.
+  shell->Send("wait onLoginOk 90\ncall GetAgentState\ncall GetAgentName\nquit\n");
   EXPECT_EQ(shell->Wait(), 0);
   const Transcript t = Split(shell->Out());
   EXPECT_EQ(Joined(t.results),
             "Login = 1\nSetAgentState = 1\nGetAgentState = 3\nGetAgentName = \"김민수\"\n")
-      << shell->Err();
+      << shell->Err() << "\nfirst server:\n" << integ::ReadAll(PathOf("sim.out")) << "\nsecond server:\n" << sim->Out();
   EXPECT_EQ(Child::Count(Joined(t.events), "event onLoginOk()"), 2) << Joined(t.events);
   // The socket library's own console lines went to standard error, not among the results.
   EXPECT_NE(shell->Err().find("[LIBSOCKET] client reconnected : host-ip=127.0.0.1, port=" + std::to_string(port)),
