@@ -407,22 +407,31 @@ TEST_F(TelvoqShellIntegration, LogsInAgainAfterTheServerRestarts) {
       << log;
 }
 
-// Sounds on ALSA's null device play; on a device that cannot be opened they are refused.
+// Sounds on ALSA's null device play; on a device that cannot be opened they are refused. A
+// mode that is no 16-bit number is a bad line, which ends a script with exit code 2.
 TEST_F(TelvoqShellIntegration, SoundsPlayOnTheNullDeviceAndAreRefusedWithout) {
   const struct {
     const char* device;
     const char* line;
     const char* result;
+    int exit_code;
   } cases[] = {
-      {"null", "call PlaySound 3", "PlaySound = 1"},  {"null", "call PlaySound 1", "PlaySound = 1"},
-      {"null", "call PlaySound 2", "PlaySound = 1"},  {"null", "call PlaySound 0", "PlaySound = 1"},
-      {"null", "call PlaySound 4", "PlaySound = -97"}, {"no-such-device", "call PlaySound 3", "PlaySound = -99"},
-      {"no-such-device", "call PlaySound 0", "PlaySound = 1"},  // stopping nothing is harmless
+      {"null", "call PlaySound 3", "PlaySound = 1", 0},
+      {"null", "call PlaySound 1", "PlaySound = 1", 0},
+      {"null", "call PlaySound 2", "PlaySound = 1", 0},
+      {"null", "call PlaySound 0", "PlaySound = 1", 0},
+      {"null", "call PlaySound 4", "PlaySound = -97", 0},
+      {"no-such-device", "call PlaySound 3", "PlaySound = -99", 0},
+      {"no-such-device", "call PlaySound 0", "PlaySound = 1", 0},  // stopping nothing is harmless
+      {"null", "call PlaySound 40000",
+       "error: PlaySound argument 1 (siMode): short out of range (-32768 to 32767): 40000", 2},
   };
   for (const auto& c : cases) {
-    const Outcome r = RunScript(std::string(c.line) + "\n", {std::string("TELVOQ_SOUND_DEVICE=") + c.device});
-    EXPECT_EQ(r.exit_code, 0) << c.device << " " << c.line << ": " << r.err;
-    EXPECT_EQ(Joined(Split(r.out).results), std::string(c.result) + "\n") << c.device << " " << c.line;
+    const Outcome r =
+        RunScript(std::string(c.line) + "\ncall PlaySound 0\n", {std::string("TELVOQ_SOUND_DEVICE=") + c.device});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.device << " " << c.line << ": " << r.err;
+    EXPECT_EQ(Joined(Split(r.out).results), std::string(c.result) + "\n" + (c.exit_code == 0 ? "PlaySound = 1\n" : ""))
+        << c.device << " " << c.line;
   }
 }
 
