@@ -2,9 +2,12 @@
 // administrator's monitoring records, and the call and state commands.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "clock.h"
+#include "codepage.h"
 #include "cti_records.h"
 #include "cti_simulator.h"
 
@@ -17,6 +20,29 @@ std::string Param(Params* psIn, const char* lpName) {
   int nLength = 0;
   char* lpText = libRPC_GetParamString(psIn, lpName, &nLength, &nStatus);
   return nStatus == 1 && lpText != nullptr ? std::string(lpText, static_cast<size_t>(nLength)) : std::string();
+}
+
+// The inputs of a request as " name=[value]" each, in the order they came: a tester reads in the
+// log what a client sent. Texts arrive in CP949 and are shown in UTF-8; the password of a login
+// never passes through here.
+std::string InputsText(const Params* psIn) {
+  std::string strText;
+  for (int i = 0; psIn != nullptr && i < psIn->nCount; ++i) {
+    const ParamInfo& p = psIn->psParamList[i];
+    std::string strValue;
+    if (p.sData.nType == RPC_TYPE_STRING && p.sData.value.p != nullptr) {
+      const std::string_view raw(static_cast<const char*>(p.sData.value.p),
+                                 static_cast<size_t>(p.sData.nSize > 0 ? p.sData.nSize : 0));
+      const std::string_view text = raw.substr(0, raw.find('\0'));
+      if (!platform::Cp949ToUtf8(text, &strValue)) strValue = "(not CP949)";
+    } else if (p.sData.nType == RPC_TYPE_INT) {
+      strValue = std::to_string(p.sData.value.i);
+    } else {
+      strValue = "(type " + std::to_string(p.sData.nType) + ")";
+    }
+    strText += " " + std::string(p.szName) + "=[" + strValue + "]";
+  }
+  return strText;
 }
 
 // The int a method returns travels twice: as the return value and as the reply's result.
@@ -77,7 +103,9 @@ int CtiSimulator::Login(const rpcserver::Request& sRequest, Params* psIn, bool b
     Params sEvent;
     libRPC_InitParams(&sEvent);
     libRPC_SetParam(&sEvent, "iErrorCode", nCode);
-    m_cServer.FireEvent(sRequest.nClientId, "OnLoginFail", &sEvent, 0);
+    // Ahead of the answer: a client closes its session on a refused login, and reads the event
+    // only while it still waits for that answer.
+    m_cServer.FireEvent(sRequest.nClientId, "OnLoginFail", &sEvent, 0, true);
     libRPC_FreeParams(&sEvent);
   }
   Log("%s id=[%s] extension=[%s] -> %d", bAdmin ? "AdminLogin" : "Login", strId.c_str(), strExtension.c_str(), nCode);
@@ -150,6 +178,7 @@ void CtiSimulator::RegisterHandlers() {
     libRPC_InitData(&sList);
     libRPC_SetDataVariant(&sList, records.data(), static_cast<int>(records.size() * sizeof(cti::S_AGENT_INFO_V1)));
     libRPC_AddParam(psOut, "varAgentList", &sList);
+    Log("GetAgentList%s -> 1 (%zu records)", InputsText(psIn).c_str(), records.size());
     return Answer(psReturn, 1);
   });
 
@@ -182,6 +211,7 @@ void CtiSimulator::RegisterHandlers() {
     libRPC_SetDataVariant(&sList, records.data(),
                           static_cast<int>(records.size() * sizeof(cti::S_ADMIN_GET_AGENT_STATE_V1)));
     libRPC_AddParam(psOut, "varAgentList", &sList);
+    Log("AdminGetAgentStateAll%s -> 1 (%zu records)", InputsText(psIn).c_str(), records.size());
     return Answer(psReturn, 1);
   });
 }
@@ -205,7 +235,7 @@ int CtiSimulator::Command(const rpcserver::Request& sRequest, Params* psIn) {
       SetState(a, kStateTalking, nNow);
     }
   }
-  Log("%s -> %d", strMethod.c_str(), nCode);
+  Log("%s%s -> %d", strMethod.c_str(), InputsText(psIn).c_str(), nCode);
   return nCode;
 }
 

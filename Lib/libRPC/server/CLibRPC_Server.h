@@ -110,8 +110,10 @@ class CLibRPC_Server {
   // Fires an event to one client or to kAllClients: E/F with the server's next transaction id
   // and nResult. Returns that id (> 0); -10013 for an event the script does not declare;
   // -10028 when no such client is connected (none at all, for kAllClients). Called from a
-  // handler, the event follows that handler's reply on the wire.
-  int FireEvent(int nClientId, const char* lpEventName, Params* psIn, int nResult);
+  // handler, the event follows that handler's reply on the wire, or goes ahead of it with
+  // bAheadOfReply: a client that closes its session on the answer (a refused login) still
+  // reads the event while it waits for that answer.
+  int FireEvent(int nClientId, const char* lpEventName, Params* psIn, int nResult, bool bAheadOfReply = false);
   // Acknowledgements received, oldest first. TakeAck: 1 when one was taken, 0 when none waits.
   // WaitAck waits up to nTimeoutMs (pumping the loop itself when no thread runs it).
   int TakeAck(EventAck* psAck);

@@ -7,7 +7,8 @@
 
 namespace rpcserver {
 
-int CLibRPC_Server::FireEvent(int nClientId, const char* lpEventName, Params* psIn, int nResult) {
+int CLibRPC_Server::FireEvent(int nClientId, const char* lpEventName, Params* psIn, int nResult,
+                              bool bAheadOfReply) {
   RPC_ASSERT(lpEventName != NULL);
   Impl* p = m_pImpl.get();
   if (p->psFormat == nullptr || rpc::FindEvent(p->psFormat, lpEventName) == nullptr) return RPC_ERR_NO_EVENT;
@@ -17,7 +18,8 @@ int CLibRPC_Server::FireEvent(int nClientId, const char* lpEventName, Params* ps
   int nLength = 0;
   char* lpMessage = libRPC_Message_PackEvent(nullptr, 'F', lpEventName, psIn, nTransactionId, nResult, &nLength);
   if (lpMessage == nullptr) return RPC_ERR_TOO_BIG;
-  bool bStage = p->bInHandler && std::this_thread::get_id() == p->loopThread;
+  // The handler's reply is queued when the handler returns: what is queued now goes before it.
+  bool bStage = !bAheadOfReply && p->bInHandler && std::this_thread::get_id() == p->loopThread;
   for (auto& entry : p->clients) {
     Client* psClient = entry.second.get();
     if (nClientId != kAllClients && entry.first != nClientId) continue;

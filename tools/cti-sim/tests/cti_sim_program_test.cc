@@ -117,6 +117,33 @@ TEST(ProgramTest, LogsOneLinePerMessageReceived) {
   EXPECT_NE(strOut.find("RECV client=1 P/G tx=2 result=0 body=18 name=[SATTR_AGENT_NAME]"), std::string::npos)
       << strOut;
   EXPECT_NE(strOut.find("ACK client=1 tx=1 result=0 event=[OnLoginOk]"), std::string::npos) << strOut;
+  EXPECT_EQ(strOut.find("=[1234]"), std::string::npos) << "no password in the log: " << strOut;
+}
+
+// A tester reads in the log what each request carried: its inputs in order, texts in UTF-8.
+TEST(ProgramTest, LogsTheInputsOfEveryCommandAndQuery) {
+  Program program({"--port", "0", "--address", "127.0.0.1"});
+  std::string strOut = program.WaitFor("listening on 127.0.0.1 port ");
+  size_t nAt = strOut.find("port ");
+  ASSERT_NE(nAt, std::string::npos) << strOut;
+  simtest::Client client(std::atoi(strOut.c_str() + nAt + 5));
+  ASSERT_EQ(client.Login("Login", "a1001", "1234", "3001"), 1);
+  EXPECT_EQ(client.Call("TransferEx", {{"strTarget", "3002"}}, {{"iMode", -2}}), 1);
+  EXPECT_EQ(client.Call("SetCallerID", {{"strCallerID", simtest::Cp949("대표 1588")}}), 1);
+  EXPECT_EQ(client.Call("PlayDTMF", {{"strDigits", ""}}), 1);
+  EXPECT_EQ(client.Call("GetAgentList", {{"strGroupID", "G02"}, {"strACDGroupDN", ""}}, {{"iIsLogined", 0}}), 1);
+  const struct {
+    const char* lpLine;
+  } kLines[] = {
+      {"TransferEx strTarget=[3002] iMode=[-2] -> 1"},
+      {"SetCallerID strCallerID=[대표 1588] -> 1"},
+      {"PlayDTMF strDigits=[] -> 1"},
+      {"GetAgentList strGroupID=[G02] strACDGroupDN=[] iIsLogined=[0] -> 1 (2 records)"},
+  };
+  for (const auto& c : kLines) {
+    strOut = program.WaitFor(c.lpLine);
+    EXPECT_NE(strOut.find(c.lpLine), std::string::npos) << c.lpLine << "\n" << strOut;
+  }
 }
 
 }  // namespace

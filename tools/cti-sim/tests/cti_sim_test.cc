@@ -49,6 +49,8 @@ TEST_F(SimTest, LoginFailuresAnswerTheCodeAndFireOnLoginFailWithIt) {
   for (const Case& c : kCases) {
     Client client(sim_->GetPort());
     EXPECT_EQ(client.Login(c.lpMethod, c.lpId, c.lpPassword, ""), c.nCode) << c.lpMethod << " " << c.lpId;
+    // Read while the answer was awaited: a client that closes on the answer still gets it.
+    EXPECT_EQ(client.events.size(), 1u) << c.lpId;
     ASSERT_TRUE(client.WaitEvents(1)) << c.lpId;
     EXPECT_EQ(client.events[0].strName, "OnLoginFail");
     EXPECT_EQ(client.events[0].nErrorCode, c.nCode);

@@ -218,6 +218,15 @@ TEST_F(ShellRunTest, EventsArePrintedWhilePumpingAndWaitsCountThem) {
   EXPECT_EQ(r.out, transcript + "Label = \"ticker\"\n");
 }
 
+// A control's libraries may print to standard output (the socket layer logs to the console);
+// those lines go to standard error, and standard output keeps the shell's lines alone.
+TEST_F(ShellRunTest, WhatTheControlPrintsGoesToStandardError) {
+  const Outcome r = RunScript(ticker_, "call Say \"client started\"\nget TickLimit\ncall Say bye\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "Say =\nTickLimit = 3\nSay =\n");
+  EXPECT_EQ(r.err, "client started\nbye\n");
+}
+
 TEST_F(ShellRunTest, PumpDeliversTimerEvents) {
   // Two ticks of 20 ms in two seconds: the limit, not the time, decides how many.
   const Outcome r = RunScript(ticker_, "set TickLimit 2\npump 2\nwait Tick 0\nget TickLimit\n");

@@ -2,7 +2,9 @@
 // and starts timer 1; each tick fires Tick(n) until TickLimit ticks have been fired, so a
 // transcript stays the same from run to run. Post(n) posts a message that fires Posted(n)
 // when the host next pumps. Flip and Echo answer bool and text, Enabled and Label hold them.
+// Say writes a line to the process's standard output, as a library's console log does.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "component.h"
@@ -36,6 +38,7 @@ class Ticker : public component::TableObject<Ticker> {
       t.Method(5, "Post", &Ticker::Post, {"siValue"});
       t.Method(6, "Flip", &Ticker::Flip, {"bValue"});
       t.Method(7, "Echo", &Ticker::Echo, {"bstrText"});
+      t.Method(8, "Say", &Ticker::Say, {"bstrText"});
       return t;
     }();
     return table;
@@ -88,6 +91,13 @@ class Ticker : public component::TableObject<Ticker> {
   void Post(std::int16_t v) { window_.Post(kPostedMessage, static_cast<std::uint16_t>(v), 0); }
   bool Flip(bool v) { return !v; }
   std::u16string Echo(const std::u16string& v) { return v; }
+  void Say(const std::u16string& v) {
+    std::string line;
+    for (char16_t c : v) line += c < 0x80 ? static_cast<char>(c) : '?';
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  }
 
   platform::MessageWindow window_;
   bool started_ = false;

@@ -145,28 +145,37 @@ TEST_F(WireTest, MalformedRequestIsDroppedAndTheNextOneAnswered) {
   EXPECT_EQ(rpc::GetU32(strReply.data() + 12), 2u);
 }
 
-TEST(WireOrderTest, EventFiredByAHandlerFollowsTheReply) {
-  CLibRPC_Server server;
-  ASSERT_EQ(server.SetScript(servertest::kServerScript), 1);
-  ASSERT_EQ(server.OnMethod("Nothing",
-                            [&](const rpcserver::Request& sRequest, Params*, Data* psReturn, Params*) {
-                              EXPECT_GT(server.FireEvent(sRequest.nClientId, "OnServerOnly", nullptr, 0), 0);
-                              libRPC_SetDataInt(psReturn, 1);
-                              return 1;
-                            }),
-            1);
-  ASSERT_EQ(server.Listen("127.0.0.1", 0), 1);
-  ASSERT_EQ(server.Start(), 1);
-  RawClient client(server.GetPort());
-  int nLength = 0;
-  char* p = libRPC_Message_PackMethod(nullptr, 'C', "Nothing", nullptr, nullptr, nullptr, 1, 0, &nLength);
-  client.Send(Packed(p, nLength));
-  std::string strFirst = client.ReadMessage();
-  std::string strSecond = client.ReadMessage();
-  ASSERT_GE(strFirst.size(), 24u);
-  ASSERT_GE(strSecond.size(), 24u);
-  EXPECT_EQ(strFirst.substr(10, 2), "MR");
-  EXPECT_EQ(strSecond.substr(10, 2), "EF");
+// By default an event fired by a handler follows its reply; asked to, it goes ahead of it.
+TEST(WireOrderTest, EventFiredByAHandlerFollowsTheReplyOrGoesAheadOfIt) {
+  const struct {
+    bool bAhead;
+    const char* lpFirst;
+    const char* lpSecond;
+  } kCases[] = {{false, "MR", "EF"}, {true, "EF", "MR"}};
+  for (const auto& c : kCases) {
+    CLibRPC_Server server;
+    ASSERT_EQ(server.SetScript(servertest::kServerScript), 1);
+    ASSERT_EQ(server.OnMethod("Nothing",
+                              [&](const rpcserver::Request& sRequest, Params*, Data* psReturn, Params*) {
+                                EXPECT_GT(server.FireEvent(sRequest.nClientId, "OnServerOnly", nullptr, 0, c.bAhead),
+                                          0);
+                                libRPC_SetDataInt(psReturn, 1);
+                                return 1;
+                              }),
+              1);
+    ASSERT_EQ(server.Listen("127.0.0.1", 0), 1);
+    ASSERT_EQ(server.Start(), 1);
+    RawClient client(server.GetPort());
+    int nLength = 0;
+    char* p = libRPC_Message_PackMethod(nullptr, 'C', "Nothing", nullptr, nullptr, nullptr, 1, 0, &nLength);
+    client.Send(Packed(p, nLength));
+    std::string strFirst = client.ReadMessage();
+    std::string strSecond = client.ReadMessage();
+    ASSERT_GE(strFirst.size(), 24u);
+    ASSERT_GE(strSecond.size(), 24u);
+    EXPECT_EQ(strFirst.substr(10, 2), c.lpFirst) << c.bAhead;
+    EXPECT_EQ(strSecond.substr(10, 2), c.lpSecond) << c.bAhead;
+  }
 }
 
 TEST(FrameReaderTest, CutsMessagesAndRefusesABrokenStream) {
