@@ -22,6 +22,7 @@
 #include "ctrl_ids.h"
 #include "itxcti_script.h"
 #include "libRPC.h"
+#include "liblog.h"
 #include "roundtrip_floor.h"
 
 namespace {
@@ -117,6 +118,10 @@ int main(int argc, char** argv) {
   const int calls = argc > 1 ? std::atoi(argv[1]) : 20000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   Scratch scratch;
+  // The bench's own libRPC (the module has its copy) logs into the scratch directory: the
+  // figures are the point.
+  liblog::SetLogPath(scratch.dir.c_str());
+  liblog::SetLogFlags(LOG_NO_CLEANUP);
 
   component::Library module;
   std::string error;
