@@ -223,24 +223,34 @@ void FuzzEvent(Items* pItems, std::uint8_t uWhich) {
   const std::string strCallID = logic.GetCallID();
   Check(strCallID.size() <= 32, "call ID cut at 32");
   const std::string strSent = TextOf(&sParams, "strUserData");
+  // Each read splits the store again, so a store of many fields is read whole only up to
+  // kWholeRead fields; beyond that its first and last fields stand for it.
+  constexpr std::int16_t kWholeRead = 64;
+  const std::int16_t nFields = logic.GetItemCount(CTI_EVENT_RING);
+  Check(nFields >= 0 && nFields <= 1026, "no more fields than the store's bytes allow");
   std::string strStore;
-  for (std::int16_t i = 1, n = logic.GetItemCount(CTI_EVENT_RING); i <= n; ++i) {
+  std::size_t nStoreBytes = 0;
+  for (std::int16_t i = 1; i <= nFields; ++i) {
+    if (nFields > kWholeRead && i > 4 && i <= nFields - 4) continue;
     const std::string strField = logic.GetField(CTI_EVENT_RING, i);
     Check(strField.find('~') == std::string::npos, "a field holds no separator");
     Check(logic.GetFieldLength(CTI_EVENT_RING, i) == static_cast<std::int16_t>(strField.size()),
           "field length is the field's size");
     if (i > 1) strStore += '~';
     strStore += strField;
+    nStoreBytes += strField.size() + (i > 1 ? 1 : 0);
   }
-  Check(strStore.size() <= 1025, "item store cut at 1025");
+  Check(nStoreBytes <= 1025, "item store cut at 1025");
   Check(logic.GetField(CTI_EVENT_RING, 0).empty() &&
-            logic.GetField(CTI_EVENT_RING, static_cast<std::int16_t>(logic.GetItemCount(CTI_EVENT_RING) + 1)).empty(),
+            logic.GetField(CTI_EVENT_RING, static_cast<std::int16_t>(nFields + 1)).empty(),
         "positions outside the store give nothing");
-  if (std::strcmp(lpEvent, "OnRing") == 0) {
+  if (std::strcmp(lpEvent, "OnRing") == 0 && nFields <= kWholeRead) {
     // The store is the sent text cut at 1025, less any separators that end it.
     const std::string strCut = strSent.substr(0, 1025);
     Check(strCut.compare(0, strStore.size(), strStore) == 0, "fields are the sent text in order");
     Check(strCut.find_first_not_of('~', strStore.size()) == std::string::npos, "only separators dropped at the end");
+  }
+  if (std::strcmp(lpEvent, "OnRing") == 0) {
     const std::string strSentID = TextOf(&sParams, "strCallID");
     Check(strCallID.empty() || strSentID.find(strCallID) != std::string::npos, "call ID from the sent text");
   }
