@@ -4,125 +4,27 @@
 //
 //   rpc_roundtrip [CALLS] [ROUNDS]     defaults 20000 calls, 5 rounds; medians of the rounds
 //
-// The server is the same thread and code for both clients: it reads one whole message and
-// answers with a reply prepared in advance, so the two figures differ only on the client side.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
+// The server and the floor are those of roundtrip_floor.h, shared with ctrl_roundtrip.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "itxcti_script.h"
 #include "libRPC.h"
 #include "liblog.h"
+#include "roundtrip_floor.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-bool ReadAll(int fd, char* p, size_t n) {
-  while (n > 0) {
-    ssize_t got = recv(fd, p, n, 0);
-    if (got <= 0) return false;
-    p += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
-// Answers every message (heartbeats excepted) with `reply`, its transaction id patched in.
-class EchoServer {
- public:
-  explicit EchoServer(std::vector<char> reply) : reply_(std::move(reply)) {
-    listen_ = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(listen_, 4);
-    socklen_t len = sizeof addr;
-    getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~EchoServer() {
-    shutdown(listen_, SHUT_RDWR);
-    close(listen_);
-    thread_.join();
-  }
-  int port() const { return port_; }
-
- private:
-  void Serve() {
-    while (true) {
-      int fd = accept(listen_, nullptr, nullptr);
-      if (fd < 0) return;
-      int one = 1;
-      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      std::vector<char> msg(24);
-      while (ReadAll(fd, msg.data(), 24)) {
-        unsigned body = ntohl(*reinterpret_cast<const uint32_t*>(msg.data() + 20));
-        msg.resize(24 + body);
-        if (body > 0 && !ReadAll(fd, msg.data() + 24, body)) break;
-        if (msg[10] == 'H') continue;
-        std::memcpy(reply_.data() + 12, msg.data() + 12, 4);
-        send(fd, reply_.data(), reply_.size(), MSG_NOSIGNAL);
-        msg.resize(24);
-      }
-      close(fd);
-    }
-  }
-
-  std::vector<char> reply_;
-  int listen_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-};
-
-std::vector<char> Packed(char* lpMessage, const int* pnLength) {
-  std::vector<char> bytes(lpMessage, lpMessage + *pnLength);
-  std::free(lpMessage);
-  return bytes;
-}
-
-struct Figures {
-  double median_us;
-  double p99_us;
-  double calls_per_s;
-};
-
-Figures Summarise(std::vector<double> us, double total_s) {
-  std::sort(us.begin(), us.end());
-  return {us[us.size() / 2], us[us.size() * 99 / 100], static_cast<double>(us.size()) / total_s};
-}
-
-template <typename Call>
-Figures Measure(int calls, Call call) {
-  std::vector<double> us;
-  us.reserve(static_cast<size_t>(calls));
-  Clock::time_point start = Clock::now();
-  for (int i = 0; i < calls; ++i) {
-    Clock::time_point t0 = Clock::now();
-    if (!call()) {
-      std::fprintf(stderr, "call %d failed\n", i);
-      std::exit(1);
-    }
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-  }
-  return Summarise(std::move(us), std::chrono::duration<double>(Clock::now() - start).count());
-}
+using benchrt::Clock;
+using benchrt::EchoServer;
+using benchrt::Figures;
+using benchrt::Measure;
+using benchrt::Median;
+using benchrt::Packed;
 
 // One case: a method, its IN parameters and the reply the server gives.
 struct Case {
@@ -180,28 +82,7 @@ Figures RpcRound(const Case& c, int calls) {
   return f;
 }
 
-Figures RawRound(const Case& c, int calls) {
-  EchoServer server(c.reply);
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(server.port()));
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::exit(1);
-  std::vector<char> reply(c.reply.size());
-  Figures f = Measure(calls, [&] {
-    if (send(fd, c.request.data(), c.request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(c.request.size()))
-      return false;
-    return ReadAll(fd, reply.data(), reply.size());
-  });
-  close(fd);
-  return f;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+Figures RawRound(const Case& c, int calls) { return benchrt::RawRound(c.request, c.reply, calls); }
 
 void PackUnpack(int rounds) {
   Case c = MakeCase("", "AdminGetAgentStateAll", 3360);

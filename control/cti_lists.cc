@@ -1,45 +1,13 @@
-// Agent lists, queue figures, monitoring and the status texts. The server's answers are arrays
-// of fixed-size records in a variant; only whole records that the variant really holds are
-// taken, however many the answer claims.
+// Agent lists, queue figures, monitoring and the status texts. The server's answers are read
+// by cti_replies.h: only whole records that the variant really holds are taken, however many
+// the answer claims.
 #include <cstdio>
-#include <cstring>
 
 #include "cti_call.h"
 #include "cti_log.h"
 #include "cti_logic.h"
+#include "cti_replies.h"
 #include "clock.h"
-
-namespace {
-
-// The records of the OUT "varAgentList", at most the declared "iNumOfList". A negative count,
-// or one that the variant's bytes cannot back, is logged and cut to what is there.
-template <typename Record>
-std::vector<Record> ReadRecords(const char* lpWho, Params* psOut) {
-  std::vector<Record> records;
-  int nStatus = 0;
-  int nDeclared = 0;
-  libRPC_GetParam(psOut, "iNumOfList", &nDeclared, &nStatus);
-  if (nStatus != RPC_OK || nDeclared <= 0) {
-    if (nDeclared < 0) ctilog::Line(LOG_ERROR, "%s - negative record count %d dropped", lpWho, nDeclared);
-    return records;
-  }
-  ParamInfo sInfo;
-  int nSize = 0;
-  const void* pBlock = nullptr;
-  if (libRPC_FindParam(psOut, "varAgentList", &sInfo) == RPC_OK)
-    pBlock = libRPC_GetDataVariant(&sInfo.sData, &nSize, nullptr);
-  std::size_t nWhole = pBlock != nullptr ? static_cast<std::size_t>(nSize) / sizeof(Record) : 0;
-  std::size_t nCount = static_cast<std::size_t>(nDeclared);
-  if (nWhole < nCount) {
-    ctilog::Line(LOG_ERROR, "%s - %d records declared, %zu in the data", lpWho, nDeclared, nWhole);
-    nCount = nWhole;
-  }
-  records.resize(nCount);
-  if (nCount > 0) std::memcpy(records.data(), pBlock, nCount * sizeof(Record));
-  return records;
-}
-
-}  // namespace
 
 // ---- agent list ----
 
@@ -54,7 +22,7 @@ std::int16_t CCTILogic::AgentList_Request(const char* lpGroupID) {
   libRPC_SetParam(cIn.get(), "iIsLogined", 0);
   int nResult = CallServer("CCTILogic::AgentList_Request", "GetAgentList", cIn.get(), cOut.get());
   if (nResult > 0) {
-    m_pAgentList = ReadRecords<cti::S_AGENT_INFO_V1>("CCTILogic::AgentList_Request", cOut.get());
+    m_pAgentList = cti::ReadAgentList("CCTILogic::AgentList_Request", cOut.get());
     m_nAgentList = static_cast<int>(m_pAgentList.size());
   }
   ctilog::Line(LOG_TRACE, nResult < 1 ? "CCTILogic::AgentList_Request::CTI_AGENT_LIST_RESULT_FAIL"
@@ -99,13 +67,7 @@ std::int16_t CCTILogic::TransferList_Request() {
 std::int16_t CCTILogic::QueueSimpleInfo_Request() {
   CTIData cValue;
   if (m_psIFSession != nullptr) libRPC_GetProperty(m_psIFSession, "VATTR_QUEUE_SIMPLE_INFO_V1", cValue.get());
-  int nSize = 0;
-  const void* pBlock = libRPC_GetDataVariant(cValue.get(), &nSize, nullptr);
-  if (pBlock == nullptr) return KLC_QUEUE_INFO_FAIL;
-  cti::VATTR_QUEUE_SIMPLE_INFO_V1 sInfo{};
-  std::memcpy(&sInfo, pBlock, nSize < static_cast<int>(sizeof(sInfo)) ? static_cast<std::size_t>(nSize) : sizeof(sInfo));
-  for (int i = 0; i < 15; ++i) m_sQueueSimpleInfo[i] = cti::GetLE32(sInfo.acFigures[i]);
-  return KLC_RESULT_SUCCESS;
+  return cti::ReadQueueFigures(cValue.get(), m_sQueueSimpleInfo) ? KLC_RESULT_SUCCESS : KLC_QUEUE_INFO_FAIL;
 }
 
 std::int16_t CCTILogic::Figure(int nIndex) const { return static_cast<std::int16_t>(m_sQueueSimpleInfo[nIndex]); }
@@ -167,8 +129,7 @@ std::int16_t CCTILogic::GetAgentMonitoringData() {
     ctilog::Line(LOG_ERROR, "%s::GetAgentMonitoringData () Result [%d]", "CCTILogic::GetAgentMonitoringData", nResult);
     return KLC_RESULT_SUCCESS;
   }
-  cti::MonitorList fresh =
-      ReadRecords<cti::S_ADMIN_GET_AGENT_STATE_V1>("CCTILogic::GetAgentMonitoringData", cOut.get());
+  cti::MonitorList fresh = cti::ReadMonitorList("CCTILogic::GetAgentMonitoringData", cOut.get());
   cti::MergeMonitorList(m_pMonitorList, &fresh);
   m_pMonitorList = std::move(fresh);
   m_nMonitorList = static_cast<int>(m_pMonitorList.size());

@@ -1,0 +1,166 @@
+// What the round-trip benches share: a loopback server that answers each message with a reply
+// prepared in advance, the raw TCP ping-pong that gives the floor, and the timing helpers.
+//
+// The server is one thread and the same code for every client: it reads one whole message,
+// picks the reply registered for the message's name (or the default one), patches the
+// transaction id in and sends it, so a figure and its floor differ only on the client side.
+// Heartbeats get no answer.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace benchrt {
+
+using Clock = std::chrono::steady_clock;
+
+inline bool ReadAll(int fd, char* p, size_t n) {
+  while (n > 0) {
+    ssize_t got = recv(fd, p, n, 0);
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// A packed message from libRPC's packers (malloc'ed) as bytes of our own.
+inline std::vector<char> Packed(char* lpMessage, const int* pnLength) {
+  std::vector<char> bytes(lpMessage, lpMessage + *pnLength);
+  std::free(lpMessage);
+  return bytes;
+}
+
+class EchoServer {
+ public:
+  // `reply` answers every message whose name has no reply of its own in `byName`.
+  explicit EchoServer(std::vector<char> reply, std::map<std::string, std::vector<char>> byName = {})
+      : reply_(std::move(reply)), byName_(std::move(byName)) {
+    listen_ = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(listen_, 4);
+    socklen_t len = sizeof addr;
+    getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~EchoServer() {
+    shutdown(listen_, SHUT_RDWR);
+    close(listen_);
+    thread_.join();
+  }
+  EchoServer(const EchoServer&) = delete;
+  EchoServer& operator=(const EchoServer&) = delete;
+  int port() const { return port_; }
+
+ private:
+  std::vector<char>& ReplyFor(const std::vector<char>& msg) {
+    if (byName_.empty() || msg.size() < 26) return reply_;
+    const size_t n = static_cast<unsigned char>(msg[24]) << 8 | static_cast<unsigned char>(msg[25]);
+    if (26 + n > msg.size()) return reply_;
+    auto it = byName_.find(std::string(msg.data() + 26, n));
+    return it != byName_.end() ? it->second : reply_;
+  }
+
+  void Serve() {
+    while (true) {
+      int fd = accept(listen_, nullptr, nullptr);
+      if (fd < 0) return;
+      int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      std::vector<char> msg(24);
+      while (ReadAll(fd, msg.data(), 24)) {
+        unsigned body = ntohl(*reinterpret_cast<const uint32_t*>(msg.data() + 20));
+        msg.resize(24 + body);
+        if (body > 0 && !ReadAll(fd, msg.data() + 24, body)) break;
+        if (msg[10] == 'H') continue;
+        std::vector<char>& reply = ReplyFor(msg);
+        std::memcpy(reply.data() + 12, msg.data() + 12, 4);
+        send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        msg.resize(24);
+      }
+      close(fd);
+    }
+  }
+
+  std::vector<char> reply_;
+  std::map<std::string, std::vector<char>> byName_;
+  int listen_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+struct Figures {
+  double median_us;
+  double p99_us;
+  double calls_per_s;
+};
+
+inline Figures Summarise(std::vector<double> us, double total_s) {
+  std::sort(us.begin(), us.end());
+  return {us[us.size() / 2], us[us.size() * 99 / 100], static_cast<double>(us.size()) / total_s};
+}
+
+// `calls` timed calls of call(), which answers false on failure (the bench then stops).
+template <typename Call>
+Figures Measure(int calls, Call call) {
+  std::vector<double> us;
+  us.reserve(static_cast<size_t>(calls));
+  Clock::time_point start = Clock::now();
+  for (int i = 0; i < calls; ++i) {
+    Clock::time_point t0 = Clock::now();
+    if (!call()) {
+      std::fprintf(stderr, "call %d failed\n", i);
+      std::exit(1);
+    }
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  return Summarise(std::move(us), std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+// The floor: `request` sent and `reply.size()` bytes read back over a plain socket, against
+// a server of its own that answers with `reply`.
+inline Figures RawRound(const std::vector<char>& request, const std::vector<char>& reply, int calls) {
+  EchoServer server(reply);
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(server.port()));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::exit(1);
+  std::vector<char> got(reply.size());
+  Figures f = Measure(calls, [&] {
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+      return false;
+    return ReadAll(fd, got.data(), got.size());
+  });
+  close(fd);
+  return f;
+}
+
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace benchrt
