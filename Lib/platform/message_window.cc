@@ -65,17 +65,17 @@ struct MessageWindow::State {
 
   // Arms the timerfd for the earliest due timer (or disarms it). Caller holds the mutex.
   void ArmLocked() {
-    itimerspec spec{};
+    itimerspec due{};
     if (!timers.empty()) {
       std::uint64_t earliest = UINT64_MAX;
       for (const auto& [id, timer] : timers) earliest = std::min(earliest, timer.due_tick);
       const std::uint64_t now = TickMs();
       const std::uint64_t wait_ms = earliest > now ? earliest - now : 0;
       // A zero it_value disarms, so "due now" becomes the shortest real wait.
-      spec.it_value.tv_sec = static_cast<time_t>(wait_ms / 1000);
-      spec.it_value.tv_nsec = wait_ms ? static_cast<long>(wait_ms % 1000) * 1000000L : 1;
+      due.it_value.tv_sec = static_cast<time_t>(wait_ms / 1000);
+      due.it_value.tv_nsec = wait_ms ? static_cast<long>(wait_ms % 1000) * 1000000L : 1;
     }
-    timerfd_settime(timer_fd, 0, &spec, nullptr);
+    timerfd_settime(timer_fd, 0, &due, nullptr);
   }
 };
 

@@ -61,7 +61,7 @@ class CKavlonClientCtrl final : public component::TableObject<CKavlonClientCtrl>
  private:
   ~CKavlonClientCtrl() override;
 
-  // The four parts of the dispatch table (ctrl_dispatch.cc).
+  // The four sections of the dispatch table (ctrl_dispatch.cc).
   using Table_t = component::DispatchTable<CKavlonClientCtrl>;
   static void AddProperties(Table_t& t);
   static void AddSessionAndLists(Table_t& t);

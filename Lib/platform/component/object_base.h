@@ -1,4 +1,4 @@
-// ObjectBase: the parts of an Object every class of a module shares - the reference count
+// ObjectBase: what every Object of a module has in common - the reference count
 // (the object deletes itself on the last Release and is counted as live for DllCanUnloadNow
 // from construction to destruction), the event connections, the host site and look-ups in the
 // type information. TableObject<D> adds Invoke through D's DispatchTable.
