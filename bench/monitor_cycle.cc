@@ -18,6 +18,7 @@
 
 #include "CLibRPC_Server.h"
 #include "cti_logic.h"
+#include "cti_quiet_owner.h"
 #include "cti_records.h"
 #include "itxcti_script.h"
 #include "liblog.h"
@@ -27,26 +28,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // An owner with a queue instead of a window, counting the monitoring events it is handed.
-class CountingOwner : public CTIOwner {
+class CountingOwner : public CTIQuietOwner {
  public:
   bool PostToWindow(std::uint32_t m, std::uint32_t w, std::uint32_t l) override {
     queue.push_back({m, w, l});
     return true;
   }
-  bool SetWindowTimer(std::uint32_t, std::uint32_t) override { return true; }
-  bool KillWindowTimer(std::uint32_t) override { return true; }
-  void FireRingBegin(std::int16_t) override {}
-  void FireRingStop() override {}
-  void FireIVRData(std::int16_t) override {}
-  void FireQueueAlarm(std::int16_t, std::int16_t) override {}
-  void FireAgentState(std::int16_t, std::int16_t, std::int16_t) override {}
-  void FireStatusUpdate() override {}
-  void FireRefreshComponent() override {}
-  void FireLocalOffhook() override {}
-  void FireLocalOnhook() override {}
-  void FireOnInitializeEvent() override {}
-  void FireOnLoginOk() override {}
-  void FireOnLoginFail(std::int16_t) override {}
   void FireOnAgentMonitoringData(const char*, const char*, std::int16_t, std::int32_t) override { ++nEvents; }
 
   void Deliver(CCTILogic* pLogic) {

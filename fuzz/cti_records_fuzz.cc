@@ -20,6 +20,7 @@
 
 #include "cti_logic.h"
 #include "cti_monitor_merge.h"
+#include "cti_quiet_owner.h"
 #include "cti_records.h"
 #include "cti_replies.h"
 #include "libRPC.h"
@@ -173,29 +174,8 @@ void FuzzQueue(Items* pItems) {
   libRPC_FreeData(&sValue);
 }
 
-// Answers every post; the event side of the control is not under test here.
-class QuietOwner : public CTIOwner {
- public:
-  bool PostToWindow(std::uint32_t, std::uint32_t, std::uint32_t) override { return true; }
-  bool SetWindowTimer(std::uint32_t, std::uint32_t) override { return true; }
-  bool KillWindowTimer(std::uint32_t) override { return true; }
-  void FireRingBegin(std::int16_t) override {}
-  void FireRingStop() override {}
-  void FireIVRData(std::int16_t) override {}
-  void FireQueueAlarm(std::int16_t, std::int16_t) override {}
-  void FireAgentState(std::int16_t, std::int16_t, std::int16_t) override {}
-  void FireStatusUpdate() override {}
-  void FireRefreshComponent() override {}
-  void FireLocalOffhook() override {}
-  void FireLocalOnhook() override {}
-  void FireOnInitializeEvent() override {}
-  void FireOnLoginOk() override {}
-  void FireOnLoginFail(std::int16_t) override {}
-  void FireOnAgentMonitoringData(const char*, const char*, std::int16_t, std::int32_t) override {}
-};
-
 CCTILogic& Logic() {
-  static QuietOwner owner;
+  static CTIQuietOwner owner;  // the event side of the control is not under test here
   static CCTILogic* pLogic = new CCTILogic(&owner);  // parsing the script once is enough
   return *pLogic;
 }
