@@ -1,13 +1,20 @@
 // Appending lines to log files, and creating the log directory.
 //
 // Every file is opened with O_APPEND and each line goes out in one write(), so lines of
-// concurrent threads and processes land whole and never overwrite one another, without a lock.
+// concurrent threads and processes land whole and never overwrite one another.
+//
+// Direct lines behave as if each one opened, appended and closed its file: a file moved,
+// deleted or replaced between two lines is found again by its name. Opening and closing cost
+// more than the line's write, so the last file stays open and each line only checks, by a
+// stat of the name, that the name still leads to the file held (same device and inode).
+// While a file is held its inode cannot be reused, so a match is never a different file.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "liblog.h"
 #include "log_internal.h"
@@ -46,6 +53,42 @@ int KeptFile(const char* name, const char* directory) {
   return g_kept_fd;
 }
 
+// The direct lines' file. The lock covers the check and the write, so no thread writes to a
+// descriptor another thread is closing.
+std::mutex g_direct_mutex;
+int g_direct_fd = -1;
+char g_direct_name[kFileNameBuffer] = "";
+dev_t g_direct_dev = 0;
+ino_t g_direct_ino = 0;
+
+bool StillHeld(const char* name) {
+  if (g_direct_fd < 0 || strcmp(name, g_direct_name) != 0) return false;
+  struct stat st;
+  return stat(name, &st) == 0 && st.st_dev == g_direct_dev && st.st_ino == g_direct_ino;
+}
+
+int DirectFile(const char* name, const char* directory) {
+  if (StillHeld(name)) return g_direct_fd;
+  if (g_direct_fd >= 0) close(g_direct_fd);
+  g_direct_fd = OpenForAppend(name, directory);
+  struct stat st;
+  if (g_direct_fd >= 0 && fstat(g_direct_fd, &st) != 0) {
+    close(g_direct_fd);
+    g_direct_fd = -1;
+  }
+  if (g_direct_fd < 0) return -1;
+  snprintf(g_direct_name, sizeof g_direct_name, "%s", name);
+  g_direct_dev = st.st_dev;
+  g_direct_ino = st.st_ino;
+  return g_direct_fd;
+}
+
+bool WriteDirect(const char* name, const char* directory, const char* bytes, int length) {
+  std::lock_guard<std::mutex> lock(g_direct_mutex);
+  int fd = DirectFile(name, directory);
+  return fd >= 0 && WriteAll(fd, bytes, length);
+}
+
 }  // namespace
 
 }  // namespace internal
@@ -57,11 +100,13 @@ void WriteLogFile(const char* directory, unsigned int flags, const char* bytes, 
   ComposeFileName(name, sizeof name, directory, flags, tm);
 
   bool written;
-  if ((flags & LOG_REOPEN) || !(flags & LOG_QUEUED)) {
+  if (flags & LOG_REOPEN) {
     int fd = OpenForAppend(name, directory);
     if (fd < 0) return;
     written = WriteAll(fd, bytes, length);
     close(fd);
+  } else if (!(flags & LOG_QUEUED)) {
+    written = WriteDirect(name, directory, bytes, length);
   } else {
     int fd = KeptFile(name, directory);
     if (fd < 0) return;

@@ -12,8 +12,9 @@ namespace liblog {
 
 // The threads and the two output steps of the library, under the names its readers know.
 
-// Appends `length` bytes to the line's file (log_file.cc). Direct lines open and close the
-// file; queued lines without LOG_REOPEN keep one file open (queue thread only).
+// Appends `length` bytes to the line's file (log_file.cc). LOG_REOPEN lines open and close
+// the file; other direct lines keep the last file open while its name still leads to it;
+// queued lines keep one file open (queue thread only).
 void WriteLogFile(const char* directory, unsigned int flags, const char* bytes, int length,
                   const struct tm& tm);
 // Sends a line to every log viewer; the first call starts fnLogServer (log_server.cc).

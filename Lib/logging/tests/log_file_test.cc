@@ -87,19 +87,72 @@ TEST(LogFileTest, UnwritableDirectoryLosesTheLineAndLaterLinesStillWork) {
   EXPECT_NE(logtest::ReadFile(base + "/" + log).find("written\r\n"), std::string::npos);
 }
 
-TEST(LogFileTest, DirectLinesReopenSoAMovedFileIsRecreated) {
+// Direct lines keep their file open, yet each line finds the file by its name again: whatever
+// happened to the file between two lines, the second line lands at the name.
+TEST(LogFileTest, DirectLinesFollowTheNameWhenTheFileIsMovedDeletedOrReplaced) {
+  struct Case {
+    const char* what;
+    void (*between)(const std::string& file, const std::string& dir);
+    const char* aside;  // what the first file holds afterwards, when it still exists
+    const char* found;  // what the name led to before the second line
+  };
+  const Case cases[] = {
+      {"moved", [](const std::string& f, const std::string& d) { ASSERT_EQ(rename(f.c_str(), (d + "/aside").c_str()), 0); },
+       "2020/05/06 07:08:09 TRACE one\r\n", ""},
+      {"deleted", [](const std::string& f, const std::string&) { ASSERT_EQ(unlink(f.c_str()), 0); }, nullptr, ""},
+      {"replaced",
+       [](const std::string& f, const std::string& d) {
+         FILE* other = fopen((d + "/other").c_str(), "w");
+         fputs("kept\r\n", other);
+         fclose(other);
+         ASSERT_EQ(rename(f.c_str(), (d + "/aside").c_str()), 0);
+         ASSERT_EQ(rename((d + "/other").c_str(), f.c_str()), 0);
+       },
+       "2020/05/06 07:08:09 TRACE one\r\n", "kept\r\n"},
+      {"directory removed",
+       [](const std::string& f, const std::string& d) {
+         ASSERT_EQ(unlink(f.c_str()), 0);
+         ASSERT_EQ(rmdir(d.c_str()), 0);
+       },
+       nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = logtest::MakeTempDir() + "/LOG";
+    const std::string file = dir + "/moved.20200506_07.Log";
+    liblog::SetLogPath(dir.c_str());
+    liblog::SetLogName("moved");
+    platform::FakeClock clock;
+    clock.SetLocal(2020, 5, 6, 7, 8, 9);
+    platform::SetClockForTesting(&clock);
+    liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "one");
+    c.between(file, dir);
+    liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "two");
+    platform::SetClockForTesting(nullptr);
+    EXPECT_EQ(logtest::ReadFile(file), std::string(c.found) + "2020/05/06 07:08:09 TRACE two\r\n");
+    if (c.aside != nullptr) {
+      EXPECT_EQ(logtest::ReadFile(dir + "/aside"), c.aside);
+    }
+  }
+}
+
+// The hour in the name changes between lines: each hour's lines are in that hour's file, and
+// going back to an earlier name appends to it.
+TEST(LogFileTest, DirectLinesChangeFileWithTheHour) {
   const std::string dir = logtest::MakeTempDir();
   liblog::SetLogPath(dir.c_str());
-  liblog::SetLogName("moved");
+  liblog::SetLogName("hourly");
   platform::FakeClock clock;
-  clock.SetLocal(2020, 5, 6, 7, 8, 9);
   platform::SetClockForTesting(&clock);
-  liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "one");
-  ASSERT_EQ(rename((dir + "/moved.20200506_07.Log").c_str(), (dir + "/aside").c_str()), 0);
-  liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "two");
+  const int hours[] = {7, 8, 7};
+  for (int hour : hours) {
+    clock.SetLocal(2020, 5, 6, hour, 59, 0);
+    liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "at %d", hour);
+  }
   platform::SetClockForTesting(nullptr);
-  EXPECT_EQ(logtest::ReadFile(dir + "/aside"), "2020/05/06 07:08:09 TRACE one\r\n");
-  EXPECT_EQ(logtest::ReadFile(dir + "/moved.20200506_07.Log"), "2020/05/06 07:08:09 TRACE two\r\n");
+  EXPECT_EQ(logtest::ReadFile(dir + "/hourly.20200506_07.Log"),
+            "2020/05/06 07:59:00 TRACE at 7\r\n2020/05/06 07:59:00 TRACE at 7\r\n");
+  EXPECT_EQ(logtest::ReadFile(dir + "/hourly.20200506_08.Log"), "2020/05/06 08:59:00 TRACE at 8\r\n");
 }
 
 }  // namespace
