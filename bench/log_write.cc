@@ -1,6 +1,7 @@
-// log_write: lines per second of liblog in direct and in queued mode, beside the floor that
-// direct mode cannot beat by design, measured in the same run: a plain open(O_APPEND) /
-// write / close loop writing the same, already formatted lines.
+// log_write: lines per second of liblog in direct and in queued mode, beside a floor measured
+// in the same run: a plain open(O_APPEND) / write / close loop writing the same, already
+// formatted lines. Direct lines with LOG_REOPEN do exactly that and cannot beat it; other
+// direct lines keep their file open and check its name, so they may.
 //
 //   log_write [LINES] [ROUNDS]     defaults 100000 lines, 5 rounds; medians are printed
 #include <fcntl.h>
@@ -65,9 +66,9 @@ double Floor(const std::string& dir, const std::vector<std::string>& lines) {
   return Seconds(start);
 }
 
-double Direct(int count) {
+double Direct(int count, unsigned int flags) {
   Clock::time_point start = Clock::now();
-  for (int i = 0; i < count; ++i) liblog::PrintEx(kDirect, kFormat, i, i % 9, i);
+  for (int i = 0; i < count; ++i) liblog::PrintEx(flags, kFormat, i, i % 9, i);
   return Seconds(start);
 }
 
@@ -104,22 +105,27 @@ int main(int argc, char** argv) {
   liblog::SetLogFlags(kDirect);
   const std::vector<std::string> formatted = FormattedLines(lines);
 
-  std::vector<double> floor_s, direct_s, queued_s, ratio;
-  for (int r = 0; r < rounds; ++r) {  // interleaved, so drift hits all three alike
+  std::vector<double> floor_s, reopen_s, direct_s, queued_s, reopen_ratio, direct_ratio;
+  for (int r = 0; r < rounds; ++r) {  // interleaved, so drift hits all alike
     floor_s.push_back(Floor(dir, formatted));
     RemoveFiles(dir);
-    direct_s.push_back(Direct(lines));
+    reopen_s.push_back(Direct(lines, kDirect | LOG_REOPEN));
+    RemoveFiles(dir);
+    direct_s.push_back(Direct(lines, kDirect));
     RemoveFiles(dir);
     queued_s.push_back(Queued(lines));
     RemoveFiles(dir);
-    ratio.push_back(direct_s.back() / floor_s.back());
+    reopen_ratio.push_back(reopen_s.back() / floor_s.back());
+    direct_ratio.push_back(direct_s.back() / floor_s.back());
   }
   rmdir(dir.c_str());
 
   printf("lines per round: %d, rounds: %d (medians)\n", lines, rounds);
   printf("floor  open/write/close : %10.0f lines/s\n", lines / Median(floor_s));
-  printf("direct mode             : %10.0f lines/s   %.3fx the floor's time (goal <= 1.3x)\n",
-         lines / Median(direct_s), Median(ratio));
+  printf("direct, LOG_REOPEN       : %10.0f lines/s   %.3fx the floor's time (goal <= 1.3x)\n",
+         lines / Median(reopen_s), Median(reopen_ratio));
+  printf("direct, file kept open  : %10.0f lines/s   %.3fx the floor's time\n", lines / Median(direct_s),
+         Median(direct_ratio));
   printf("queued mode             : %10.0f lines/s\n", lines / Median(queued_s));
   return 0;
 }

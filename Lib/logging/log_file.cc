@@ -3,16 +3,20 @@
 // Every file is opened with O_APPEND and each line goes out in one write(), so lines of
 // concurrent threads and processes land whole and never overwrite one another.
 //
-// Direct lines behave as if each one opened, appended and closed its file: a file moved,
-// deleted or replaced between two lines is found again by its name. Opening and closing cost
-// more than the line's write, so the last file stays open and each line only checks, by a
-// stat of the name, that the name still leads to the file held (same device and inode).
-// While a file is held its inode cannot be reused, so a match is never a different file.
+// Direct lines go to the file at their name, so a log file may be moved, deleted or replaced
+// while the program runs and later lines start a new one. Opening the file for every line (or
+// even a stat of its name) costs more than the line's write, which a program logging each
+// command to its server feels; so the last file stays open, and its name is looked up again
+// (a stat, compared by device and inode) when the name changes or kRecheckMs have passed since
+// the last look. A file moved or deleted is thus followed within kRecheckMs; until then lines
+// go to the file held. While a file is held its inode cannot be reused, so a match is never a
+// different file.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -60,11 +64,17 @@ int g_direct_fd = -1;
 char g_direct_name[kFileNameBuffer] = "";
 dev_t g_direct_dev = 0;
 ino_t g_direct_ino = 0;
+std::uint64_t g_direct_checked_ms = 0;  // tick of the last look at the name
 
 bool StillHeld(const char* name) {
   if (g_direct_fd < 0 || strcmp(name, g_direct_name) != 0) return false;
+  const std::uint64_t now = platform::TickMs();
+  // A tick behind the last look (a test clock swapped in or out) counts as time passed.
+  if (now >= g_direct_checked_ms && now - g_direct_checked_ms < kRecheckMs) return true;
   struct stat st;
-  return stat(name, &st) == 0 && st.st_dev == g_direct_dev && st.st_ino == g_direct_ino;
+  if (stat(name, &st) != 0 || st.st_dev != g_direct_dev || st.st_ino != g_direct_ino) return false;
+  g_direct_checked_ms = now;
+  return true;
 }
 
 int DirectFile(const char* name, const char* directory) {
@@ -80,6 +90,7 @@ int DirectFile(const char* name, const char* directory) {
   snprintf(g_direct_name, sizeof g_direct_name, "%s", name);
   g_direct_dev = st.st_dev;
   g_direct_ino = st.st_ino;
+  g_direct_checked_ms = platform::TickMs();
   return g_direct_fd;
 }
 

@@ -13,8 +13,8 @@ namespace liblog {
 // The threads and the two output steps of the library, under the names its readers know.
 
 // Appends `length` bytes to the line's file (log_file.cc). LOG_REOPEN lines open and close
-// the file; other direct lines keep the last file open while its name still leads to it;
-// queued lines keep one file open (queue thread only).
+// the file; other direct lines keep the last file open and look its name up again at least
+// every kRecheckMs; queued lines keep one file open (queue thread only).
 void WriteLogFile(const char* directory, unsigned int flags, const char* bytes, int length,
                   const struct tm& tm);
 // Sends a line to every log viewer; the first call starts fnLogServer (log_server.cc).
@@ -30,7 +30,8 @@ void* fnLogServer(void*);
 
 namespace liblog::internal {
 
-constexpr int kMaxPath = 260;       // directory and stem fields keep this many characters
+constexpr int kMaxPath = 260;
+constexpr unsigned kRecheckMs = 10;  // how long a direct line trusts the file it holds       // directory and stem fields keep this many characters
 constexpr int kLineBuffer = 4096;   // one line: prefix, message, CR LF and NUL
 constexpr int kMaxLineText = 4093;  // prefix and message together
 constexpr unsigned int kLevelMask = LOG_ERROR | LOG_INFO | LOG_TRACE;  // fixed: DEBUG never passes

@@ -11,6 +11,7 @@
 
 #include "clock.h"
 #include "liblog.h"
+#include "log_internal.h"
 #include "log_test_util.h"
 
 namespace {
@@ -87,8 +88,8 @@ TEST(LogFileTest, UnwritableDirectoryLosesTheLineAndLaterLinesStillWork) {
   EXPECT_NE(logtest::ReadFile(base + "/" + log).find("written\r\n"), std::string::npos);
 }
 
-// Direct lines keep their file open, yet each line finds the file by its name again: whatever
-// happened to the file between two lines, the second line lands at the name.
+// Direct lines keep their file open, yet find the file by its name again: whatever happened
+// to the file, a line written kRecheckMs later lands at the name.
 TEST(LogFileTest, DirectLinesFollowTheNameWhenTheFileIsMovedDeletedOrReplaced) {
   struct Case {
     const char* what;
@@ -127,6 +128,7 @@ TEST(LogFileTest, DirectLinesFollowTheNameWhenTheFileIsMovedDeletedOrReplaced) {
     platform::SetClockForTesting(&clock);
     liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "one");
     c.between(file, dir);
+    clock.Advance(liblog::internal::kRecheckMs);
     liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "two");
     platform::SetClockForTesting(nullptr);
     EXPECT_EQ(logtest::ReadFile(file), std::string(c.found) + "2020/05/06 07:08:09 TRACE two\r\n");
@@ -134,6 +136,26 @@ TEST(LogFileTest, DirectLinesFollowTheNameWhenTheFileIsMovedDeletedOrReplaced) {
       EXPECT_EQ(logtest::ReadFile(dir + "/aside"), c.aside);
     }
   }
+}
+
+// Until kRecheckMs have passed the held file is trusted: a line right after a move still goes
+// to the moved file, the first one after that starts the file at the name.
+TEST(LogFileTest, DirectLinesLookTheNameUpAgainAfterTheRecheckTime) {
+  const std::string dir = logtest::MakeTempDir();
+  liblog::SetLogPath(dir.c_str());
+  liblog::SetLogName("soon");
+  platform::FakeClock clock;
+  clock.SetLocal(2020, 5, 6, 7, 8, 9);
+  platform::SetClockForTesting(&clock);
+  liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "one");
+  ASSERT_EQ(rename((dir + "/soon.20200506_07.Log").c_str(), (dir + "/aside").c_str()), 0);
+  clock.Advance(liblog::internal::kRecheckMs - 1);
+  liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "two");
+  clock.Advance(1);
+  liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "three");
+  platform::SetClockForTesting(nullptr);
+  EXPECT_EQ(logtest::ReadFile(dir + "/aside"), "2020/05/06 07:08:09 TRACE one\r\n2020/05/06 07:08:09 TRACE two\r\n");
+  EXPECT_EQ(logtest::ReadFile(dir + "/soon.20200506_07.Log"), "2020/05/06 07:08:09 TRACE three\r\n");
 }
 
 // The hour in the name changes between lines: each hour's lines are in that hour's file, and
