@@ -19,7 +19,7 @@
 
 #include "component.h"
 #include "ctrl_ids.h"
-#include "reg_test_dir.h"
+#include "module_test_dir.h"
 
 namespace ctrltest {
 
@@ -71,17 +71,11 @@ struct Fired {
   Args args;
 };
 
-class ControlHostTest : public RegTestDir {
+class ControlHostTest : public ModuleTestDir {
  protected:
   void SetUp() override {
-    RegTestDir::SetUp();
-    windir_ = dir_ + "/windows";
-    std::filesystem::create_directories(windir_);
-    setenv("WINDIR", windir_.c_str(), 1);
-    setenv("TELVOQ_SOUND_DEVICE", "null", 1);
-    char resolved[PATH_MAX];
-    ASSERT_NE(realpath(TELVOQ_MODULE_PATH, resolved), nullptr);
-    module_path_ = resolved;
+    ModuleTestDir::SetUp();
+    if (HasFatalFailure()) return;
     std::string error;
     ASSERT_EQ(library_.Open(module_path_, &error), component::S_OK) << error;
     auto reg = reinterpret_cast<component::DllRegisterServerFn>(library_.Symbol(component::kDllRegisterServer));
@@ -130,7 +124,7 @@ class ControlHostTest : public RegTestDir {
   // Every log line of the control so far, all files together.
   std::string LogText() const {
     std::string all;
-    const std::string dir = windir_ + "/Tirvex/Telvoq/LOG";
+    const std::string dir = LogDir();
     if (!std::filesystem::exists(dir)) return all;
     for (auto& entry : std::filesystem::directory_iterator(dir)) {
       std::ifstream in(entry.path(), std::ios::binary);
@@ -141,8 +135,6 @@ class ControlHostTest : public RegTestDir {
     return all;
   }
 
-  std::string windir_;
-  std::string module_path_;
   component::Library library_;
   std::vector<Fired> fired_;
   // Runs after each event is recorded; a test sets it to act as the host's handler.

@@ -91,7 +91,7 @@ TEST_F(CtrlHost, LogsIntoTheWindowsDirectoryHourlyWithoutThePassword) {
   }
   ASSERT_EQ(server.Calls().size(), 1u);
   EXPECT_EQ(server.Calls()[0].params["strPassword"], kPassword) << "the server still gets it";
-  const std::string dir = windir_ + "/Tirvex/Telvoq/LOG";
+  const std::string dir = LogDir();
   std::vector<std::string> files;
   for (auto& entry : std::filesystem::directory_iterator(dir)) files.push_back(entry.path().filename().string());
   ASSERT_FALSE(files.empty());

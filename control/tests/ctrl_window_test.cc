@@ -30,6 +30,14 @@ class CtrlWindow : public ctrltest::ControlHostTest {
     EXPECT_TRUE(PumpUntil(o, [&] { return HasFired(kEvOnInitializeEvent); }));
     return o;
   }
+
+  // The account a login sends; an MSIID below zero leaves that property as it is.
+  void SetAccount(const Ref<component::Object>& o, const char16_t* id, const char16_t* password, int msiid = -1) {
+    EXPECT_EQ(component::PutProperty(o.get(), "AgentID", Variant::Text(id)), component::S_OK);
+    EXPECT_EQ(component::PutProperty(o.get(), "AgentPassword", Variant::Text(password)), component::S_OK);
+    if (msiid < 0) return;
+    EXPECT_EQ(component::PutProperty(o.get(), "MSIID", Variant::I2(static_cast<std::int16_t>(msiid))), component::S_OK);
+  }
 };
 
 TEST_F(CtrlWindow, OnInitializeEventFiresOnceAfterTheControlIsShown) {
@@ -49,9 +57,7 @@ TEST_F(CtrlWindow, OnInitializeEventFiresOnceAfterTheControlIsShown) {
 TEST_F(CtrlWindow, AgentLoginAgainstTheSimulatorFiresOnLoginOkThroughTheSink) {
   auto sim = simtest::StartSimulator(simtest::kScenario);
   Ref<component::Object> o = ShownControl(sim->GetPort());
-  ASSERT_EQ(component::PutProperty(o.get(), "AgentID", Variant::Text(u"a1001")), component::S_OK);
-  ASSERT_EQ(component::PutProperty(o.get(), "AgentPassword", Variant::Text(u"1234")), component::S_OK);
-  ASSERT_EQ(component::PutProperty(o.get(), "MSIID", Variant::I2(3001)), component::S_OK);
+  SetAccount(o, u"a1001", u"1234", 3001);
   const std::size_t before = fired_.size();
   EXPECT_EQ(Call(o.get(), "Login"), Variant::I4(1));
   EXPECT_EQ(fired_.size(), before) << "events arrive only through the host's pump";
@@ -94,9 +100,7 @@ TEST_F(CtrlWindow, CallEventsReachTheSinkWithTheirArguments) {
                                      "state a1001 0 11\n"
                                      "hangup a1001 0\n");
   Ref<component::Object> o = ShownControl(sim->GetPort());
-  ASSERT_EQ(component::PutProperty(o.get(), "AgentID", Variant::Text(u"a1001")), component::S_OK);
-  ASSERT_EQ(component::PutProperty(o.get(), "AgentPassword", Variant::Text(u"1234")), component::S_OK);
-  ASSERT_EQ(component::PutProperty(o.get(), "MSIID", Variant::I2(3001)), component::S_OK);
+  SetAccount(o, u"a1001", u"1234", 3001);
   ASSERT_EQ(Call(o.get(), "Login"), Variant::I4(1));
   ASSERT_TRUE(PumpUntil(o, [&] { return HasFired(telvoq::kEvRingStop); }));
   std::map<DispId, Args> last;
@@ -116,8 +120,7 @@ TEST_F(CtrlWindow, CallEventsReachTheSinkWithTheirArguments) {
 TEST_F(CtrlWindow, MonitoringRecordsReachTheSinkAsTextsAndNumbers) {
   auto sim = simtest::StartSimulator(simtest::kScenario);
   Ref<component::Object> o = ShownControl(sim->GetPort());
-  ASSERT_EQ(component::PutProperty(o.get(), "AgentID", Variant::Text(u"boss")), component::S_OK);
-  ASSERT_EQ(component::PutProperty(o.get(), "AgentPassword", Variant::Text(u"pw")), component::S_OK);
+  SetAccount(o, u"boss", u"pw");
   ASSERT_EQ(Call(o.get(), "AdminLogin"), Variant::I4(1));
   ASSERT_EQ(Call(o.get(), "StartAgentMonitoring", {Variant::Text(u""), Variant::Text(u"")}), Variant::I2(1));
   std::vector<Args> records;
@@ -143,8 +146,7 @@ TEST_F(CtrlWindow, MonitoringRecordsReachTheSinkAsTextsAndNumbers) {
 TEST_F(CtrlWindow, AControlReleasedInsideAMonitoringEventDeliversNothingMore) {
   auto sim = simtest::StartSimulator(simtest::kScenario);
   Ref<component::Object> o = ShownControl(sim->GetPort());
-  ASSERT_EQ(component::PutProperty(o.get(), "AgentID", Variant::Text(u"boss")), component::S_OK);
-  ASSERT_EQ(component::PutProperty(o.get(), "AgentPassword", Variant::Text(u"pw")), component::S_OK);
+  SetAccount(o, u"boss", u"pw");
   ASSERT_EQ(Call(o.get(), "AdminLogin"), Variant::I4(1));
   ASSERT_EQ(Call(o.get(), "StartAgentMonitoring", {Variant::Text(u""), Variant::Text(u"")}), Variant::I2(1));
   int records_after_release = 0;
@@ -171,9 +173,7 @@ TEST_F(CtrlWindow, AControlReleasedWithEventsQueuedDeliversNoneOfThem) {
                                      "state a1001 0 3\n"
                                      "hangup a1001 0\n");
   Ref<component::Object> o = ShownControl(sim->GetPort());
-  ASSERT_EQ(component::PutProperty(o.get(), "AgentID", Variant::Text(u"a1001")), component::S_OK);
-  ASSERT_EQ(component::PutProperty(o.get(), "AgentPassword", Variant::Text(u"1234")), component::S_OK);
-  ASSERT_EQ(component::PutProperty(o.get(), "MSIID", Variant::I2(3001)), component::S_OK);
+  SetAccount(o, u"a1001", u"1234", 3001);
   const std::size_t before = fired_.size();
   ASSERT_EQ(Call(o.get(), "Login"), Variant::I4(1));
   usleep(300 * 1000);  // every event is on its way before the host pumps again

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "reg_test_dir.h"
+#include "module_test_dir.h"
 
 namespace integ {
 
@@ -142,18 +142,12 @@ struct Outcome {
 
 // The fixture: a scratch registry with Telvoq.so registered by regsvr, a scratch Windows
 // directory for the control's log, the null sound device.
-class ShellIntegrationTest : public RegTestDir {
+class ShellIntegrationTest : public ModuleTestDir {
  protected:
   void SetUp() override {
-    RegTestDir::SetUp();
-    windir_ = dir_ + "/windows";
-    std::filesystem::create_directories(windir_);
-    setenv("WINDIR", windir_.c_str(), 1);
-    setenv("TELVOQ_SOUND_DEVICE", "null", 1);
-    char resolved[PATH_MAX];
-    ASSERT_NE(realpath(TELVOQ_MODULE_PATH, resolved), nullptr);
-    module_ = resolved;
-    const Outcome r = Regsvr({module_});
+    ModuleTestDir::SetUp();
+    if (HasFatalFailure()) return;
+    const Outcome r = Regsvr({module_path_});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   }
 
@@ -203,10 +197,6 @@ class ShellIntegrationTest : public RegTestDir {
     return s;
   }
 
-  std::string LogDir() const { return windir_ + "/Tirvex/Telvoq/LOG"; }
-
-  std::string windir_;
-  std::string module_;
   int sim_port_ = 0;
 };
 

@@ -499,7 +499,7 @@ TEST_F(TelvoqShellIntegration, UnregistrationLeavesNoEntryButTheCategories) {
   const std::string registered = ReadFile("HKEY_CLASSES_ROOT.reg");
   for (const char* id : gone) EXPECT_NE(registered.find(id), std::string::npos) << "registered: " << id;
 
-  const Outcome u = Regsvr({"/u", module_});
+  const Outcome u = Regsvr({"/u", module_path_});
   EXPECT_EQ(u.exit_code, 0) << u.out << u.err;
   EXPECT_NE(u.out.find("DllUnregisterServer"), std::string::npos) << u.out;
   const std::string left = ReadFile("HKEY_CLASSES_ROOT.reg");
