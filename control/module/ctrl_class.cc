@@ -1,5 +1,5 @@
 // The control's life: construction with the log set-up and its CCTILogic, destruction, its
-// window as the host shows and pumps it, drawing and the about box.
+// window as the host shows and pumps it, drawing, the about box and the verbs.
 #include "ctrl_class.h"
 
 #include "ctrl_ids.h"
@@ -40,6 +40,25 @@ void CKavlonClientCtrl::AboutBox() {
 component::HRESULT CKavlonClientCtrl::Activate(int width, int height) {
   m_window.Show(width, height);
   return component::S_OK;
+}
+
+component::HRESULT CKavlonClientCtrl::GetVerbs(std::vector<component::Verb>* verbs) {
+  if (verbs == nullptr) return component::E_POINTER;
+  *verbs = {{component::kVerbPrimary, kVerbEditName}, {component::kVerbProperties, kVerbPropertiesName}};
+  return component::S_OK;
+}
+
+component::HRESULT CKavlonClientCtrl::DoVerb(int id, const component::Rect& position) {
+  switch (id) {
+    case component::kVerbPrimary:
+      return Activate(position.width(), position.height());
+    case component::kVerbProperties:
+      // The property frame holds the one page, which binds no property.
+      if (site() == nullptr) return component::E_UNEXPECTED;
+      return site()->ShowModalDialog(kPageCaption, kPageText);
+    default:
+      return component::OLEOBJ_E_INVALIDVERB;
+  }
 }
 
 int CKavlonClientCtrl::WindowFd() { return m_window.Fd(); }

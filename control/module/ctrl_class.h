@@ -36,6 +36,9 @@ class CKavlonClientCtrl final : public component::TableObject<CKavlonClientCtrl>
   component::HRESULT Activate(int width, int height) override;
   int WindowFd() override;
   int PumpMessages() override;
+  // Edit shows the control where the host has it; Properties shows its property page.
+  component::HRESULT GetVerbs(std::vector<component::Verb>* verbs) override;
+  component::HRESULT DoVerb(int id, const component::Rect& position) override;
 
   // CTIOwner: the window.
   bool PostToWindow(std::uint32_t uMsg, std::uint32_t wParam, std::uint32_t lParam) override;

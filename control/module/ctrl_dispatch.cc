@@ -168,7 +168,10 @@ component::HRESULT CKavlonClientCtrl::Invoke(component::DispId id, component::In
       }
     }
   }
-  return TableObject::Invoke(id, kind, args, result, arg_error);
+  const component::HRESULT hr = TableObject::Invoke(id, kind, args, result, arg_error);
+  // Every property set marks the control modified, though none of them is ever saved.
+  if (kind == component::InvokeKind::kPropertyPut && component::Succeeded(hr)) SetModifiedFlag();
+  return hr;
 }
 
 }  // namespace telvoq

@@ -70,4 +70,8 @@ inline constexpr char16_t kPageCaption[] = u"General";
 inline constexpr char16_t kPageText[] =
     u"TODO: Place controls to manipulate properties of Telvoq Control on this dialog.";
 
+// The verbs a host offers for the control, as its menu shows them.
+inline constexpr char16_t kVerbEditName[] = u"&Edit";
+inline constexpr char16_t kVerbPropertiesName[] = u"&Properties...";
+
 }  // namespace telvoq

@@ -61,6 +61,27 @@ TEST_F(CtrlHost, TheAboutBoxIsTheHostsModalDialog) {
   EXPECT_EQ(site.refs(), 1u) << "and lets it go with itself";
 }
 
+TEST_F(CtrlHost, OffersEditAndPropertiesVerbs) {
+  ctrltest::RecordingSite site;
+  Ref<component::Object> o = Create();
+  std::vector<component::Verb> verbs;
+  ASSERT_EQ(o->GetVerbs(&verbs), component::S_OK);
+  EXPECT_EQ(verbs, (std::vector<component::Verb>{{0, u"&Edit"}, {-7, u"&Properties..."}}));
+
+  const component::Rect where{20, 30, 220, 70};
+  EXPECT_EQ(o->DoVerb(component::kVerbProperties, where), component::E_UNEXPECTED) << "no site to show it on";
+  EXPECT_EQ(o->DoVerb(1, where), component::OLEOBJ_E_INVALIDVERB);
+  ASSERT_EQ(o->SetSite(&site), component::S_OK);
+  ASSERT_EQ(o->DoVerb(component::kVerbProperties, where), component::S_OK);
+  ASSERT_EQ(site.dialogs.size(), 1u);
+  EXPECT_EQ(site.dialogs[0].title, u"General");
+  EXPECT_EQ(site.dialogs[0].text, u"TODO: Place controls to manipulate properties of Telvoq Control on this dialog.");
+
+  // Edit shows the control, as the host showing it does: the initial event follows.
+  ASSERT_EQ(o->DoVerb(component::kVerbPrimary, where), component::S_OK);
+  EXPECT_TRUE(PumpUntil(o, [&] { return HasFired(telvoq::kEvOnInitializeEvent); }));
+}
+
 TEST_F(CtrlHost, PlaysItsSoundsOnTheNullDevice) {
   Ref<component::Object> o = Create();
   const std::pair<std::int16_t, std::int16_t> cases[] = {{3, 1}, {1, 1}, {0, 1}, {2, 1}, {4, -97}, {0, 1}};

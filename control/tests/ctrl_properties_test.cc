@@ -93,6 +93,30 @@ TEST_F(CtrlProperties, TextWithoutACp949FormIsRefusedWhereItWouldLeaveTheControl
   EXPECT_EQ(Call(o.get(), "ChangeAgentPassword", {Variant::Text(emoji)}), Variant::I2(-99));
 }
 
+// Every property set marks the control modified; reading, calling a method and a refused
+// value leave it as it was.
+TEST_F(CtrlProperties, EverySetMarksTheControlModifiedAndNothingElseDoes) {
+  const char* const properties[] = {
+      "ServerSystemID", "MasterServerSystemID", "SubServerSystemID", "ServerIP", "MasterServerIP",
+      "SubServerIP",    "ServerPort",           "MasterServerPort",  "SubServerPort", "MSIID",
+      "MSIIDRegistry",  "AgentID",              "AgentIDRegistry",   "AgentPassword", "LogPath",
+  };
+  for (const char* name : properties) {
+    Ref<component::Object> o = Create();
+    Variant v;
+    ASSERT_EQ(Get(o.get(), name, &v), component::S_OK) << name;
+    EXPECT_EQ(o->IsDirty(), component::S_FALSE) << name;
+    ASSERT_EQ(component::PutProperty(o.get(), name, v), component::S_OK) << name << ": its own value, set back";
+    EXPECT_EQ(o->IsDirty(), component::S_OK) << name;
+  }
+
+  Ref<component::Object> o = Create();
+  EXPECT_EQ(Call(o.get(), "GetAgentName"), Variant::Text(u""));
+  EXPECT_EQ(component::PutProperty(o.get(), "MSIID", Variant::Text(u"3001")), component::DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(component::PutProperty(o.get(), "AgentID", Variant::Text(u"a\U0001F600")), component::DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(o->IsDirty(), component::S_FALSE);
+}
+
 TEST_F(CtrlProperties, FixedAnswerMembersAnswerBeforeAnyLogin) {
   Ref<component::Object> o = Create();
   const Variant kText = Variant::Text(u"x");

@@ -1,12 +1,15 @@
 // The interfaces between a host and a module's objects:
 //   EventSink     - implemented by the host; the object calls it for each event it fires.
-//   Object        - what a class factory creates: dispatch, events, host site, drawing and the
-//                   control's window (activation and message pumping).
+//   Object        - what a class factory creates: dispatch, events, host site, drawing, the
+//                   control's window (activation and message pumping), verbs and the
+//                   modified state.
 //   ClassFactory  - what a module's DllGetClassObject hands out for one class.
 // All are reference counted (unknown.h); nothing throws.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "dispatch.h"
 #include "site.h"
@@ -19,6 +22,16 @@ class EventSink : public Unknown {
   // declared parameter types, in declaration order. The answer is ignored by the object.
   virtual HRESULT OnEvent(DispId id, const Args& args) = 0;
 };
+
+// An action a host offers for an object in its menus, by number; the name carries the "&" of
+// its access key.
+struct Verb {
+  int id;
+  std::u16string name;
+  friend bool operator==(const Verb&, const Verb&) = default;
+};
+inline constexpr int kVerbPrimary = 0;      // the object's main action (a control's Edit)
+inline constexpr int kVerbProperties = -7;  // show the object's property pages
 
 class Object : public Dispatch {
  public:
@@ -44,6 +57,17 @@ class Object : public Dispatch {
   virtual HRESULT Activate(int width, int height) = 0;
   virtual int WindowFd() = 0;
   virtual int PumpMessages() = 0;
+
+  // The verbs the object offers, in menu order; none gives an empty list.
+  virtual HRESULT GetVerbs(std::vector<Verb>* verbs) = 0;
+  // Carries out a verb for the object where the host has it (`position`, in the host's
+  // coordinates). OLEOBJ_E_NOVERBS from an object without verbs, OLEOBJ_E_INVALIDVERB for
+  // a number it does not offer.
+  virtual HRESULT DoVerb(int id, const Rect& position) = 0;
+
+  // S_OK when a property was set since the object was created, S_FALSE when none was. No
+  // object of ours saves its properties, so nothing makes it clean again.
+  virtual HRESULT IsDirty() = 0;
 };
 
 class ClassFactory : public Unknown {

@@ -40,6 +40,14 @@ HRESULT ObjectBase::Draw(DrawContext*, const Rect&) { return E_NOTIMPL; }
 
 HRESULT ObjectBase::Activate(int, int) { return E_NOTIMPL; }
 
+HRESULT ObjectBase::GetVerbs(std::vector<Verb>* verbs) {
+  if (verbs == nullptr) return E_POINTER;
+  verbs->clear();
+  return S_OK;
+}
+
+HRESULT ObjectBase::DoVerb(int, const Rect&) { return OLEOBJ_E_NOVERBS; }
+
 HRESULT ObjectBase::FireEvent(DispId id, const Args& args) {
   const MemberInfo* event = event_info_ == nullptr ? nullptr : event_info_->FindById(id);
   if (event == nullptr || event->kind != MemberKind::kMethod) return DISP_E_MEMBERNOTFOUND;

@@ -11,7 +11,8 @@
 //   };
 //
 // A class overrides Draw, Activate, WindowFd and PumpMessages when it has a picture or a
-// window. FireEvent checks an event against the event interface and converts its arguments
+// window, GetVerbs and DoVerb when it has verbs, and calls SetModifiedFlag when a property
+// changes. FireEvent checks an event against the event interface and converts its arguments
 // before any sink sees it. A control whose host may release it from inside an event handler
 // keeps a Ref to itself around the firing.
 #pragma once
@@ -42,6 +43,9 @@ class ObjectBase : public Object {
   HRESULT Activate(int width, int height) override;
   int WindowFd() override { return -1; }
   int PumpMessages() override { return 0; }
+  HRESULT GetVerbs(std::vector<Verb>* verbs) override;
+  HRESULT DoVerb(int id, const Rect& position) override;
+  HRESULT IsDirty() override { return modified_ ? S_OK : S_FALSE; }
 
  protected:
   ~ObjectBase() override;
@@ -54,12 +58,15 @@ class ObjectBase : public Object {
   // DISP_E_OVERFLOW for arguments that do not fit it (nothing is delivered then).
   HRESULT FireEvent(DispId id, const Args& args);
 
+  void SetModifiedFlag() { modified_ = true; }
+
  private:
   RefCount refs_;
   const TypeInfo* dispatch_info_;
   const TypeInfo* event_info_;
   EventConnections events_;
   Ref<HostSite> site_;
+  bool modified_ = false;
 };
 
 template <class D>

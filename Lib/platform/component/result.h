@@ -39,6 +39,8 @@ inline constexpr HRESULT CO_E_DLLNOTFOUND = MakeResult(0x800401F8u);  // module 
 inline constexpr HRESULT CO_E_ERRORINDLL = MakeResult(0x800401F9u);   // entry point missing
 inline constexpr HRESULT SELFREG_E_TYPELIB = MakeResult(0x80040200u);
 inline constexpr HRESULT SELFREG_E_CLASS = MakeResult(0x80040201u);
+inline constexpr HRESULT OLEOBJ_E_NOVERBS = MakeResult(0x80040180u);      // the object offers no verb
+inline constexpr HRESULT OLEOBJ_E_INVALIDVERB = MakeResult(0x80040181u);  // not one of its verbs
 inline constexpr HRESULT CONNECT_E_NOCONNECTION = MakeResult(0x80040200u);  // Unadvise of an unknown cookie
 inline constexpr HRESULT CONNECT_E_ADVISELIMIT = MakeResult(0x80040201u);
 

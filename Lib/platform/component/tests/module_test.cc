@@ -161,6 +161,18 @@ TEST_F(GadgetHostTest, CallsByNameAndByDispId) {
   EXPECT_EQ(PutProperty(o.get(), "Version", Variant::I4(3)), DISP_E_MEMBERNOTFOUND);
 }
 
+// Verbs and the modified state are the class's to give: the base offers none and stays clean.
+TEST_F(GadgetHostTest, AClassWithoutVerbsOrModifiedStateSaysSo) {
+  Ref<Object> o = Create();
+  std::vector<Verb> verbs{{1, u"stale"}};
+  ASSERT_EQ(o->GetVerbs(&verbs), S_OK);
+  EXPECT_TRUE(verbs.empty());
+  EXPECT_EQ(o->GetVerbs(nullptr), E_POINTER);
+  EXPECT_EQ(o->DoVerb(kVerbPrimary, Rect{0, 0, 10, 10}), OLEOBJ_E_NOVERBS);
+  ASSERT_EQ(PutProperty(o.get(), "Count", Variant::I2(3)), S_OK);
+  EXPECT_EQ(o->IsDirty(), S_FALSE);
+}
+
 TEST_F(GadgetHostTest, TypeInformationCrossesTheBoundary) {
   Ref<Object> o = Create();
   std::vector<std::string> lines;
