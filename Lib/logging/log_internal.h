@@ -30,8 +30,8 @@ void* fnLogServer(void*);
 
 namespace liblog::internal {
 
-constexpr int kMaxPath = 260;
-constexpr unsigned kRecheckMs = 10;  // how long a direct line trusts the file it holds       // directory and stem fields keep this many characters
+constexpr int kMaxPath = 260;        // directory and stem fields keep this many characters
+constexpr unsigned kRecheckMs = 10;  // how long a direct line trusts the file it holds
 constexpr int kLineBuffer = 4096;   // one line: prefix, message, CR LF and NUL
 constexpr int kMaxLineText = 4093;  // prefix and message together
 constexpr unsigned int kLevelMask = LOG_ERROR | LOG_INFO | LOG_TRACE;  // fixed: DEBUG never passes
