@@ -6,10 +6,11 @@
 //   ctrl_roundtrip [CALLS] [ROUNDS]     defaults 20000 calls, 5 rounds; medians of the rounds
 //
 // The server and the floor are those of roundtrip_floor.h (shared with rpc_roundtrip). The
-// control logs as it always does: two TRACE lines per command, each a check of the file's
-// name and an append to a file in the scratch Windows directory (under $TMPDIR, default
-// /tmp), so the file system there shows in the figure. A bare libRPC_CallMethod of the same request against a server
-// answering the same way is printed too, so the control's own share is visible.
+// control logs as it always does: two TRACE lines per command, each appended to the file it
+// holds open in the scratch Windows directory (under $TMPDIR, default /tmp), whose name is
+// looked up again every 10 ms, so the file system there shows in the figure. A bare
+// libRPC_CallMethod of the same request against a server answering the same way is printed
+// too, so the control's own share is visible.
 #include <stdlib.h>
 
 #include <cstdio>
