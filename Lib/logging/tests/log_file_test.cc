@@ -17,6 +17,16 @@
 namespace {
 
 constexpr unsigned int kDirect = LOG_FILE | LOG_NO_CLEANUP | LOG_TIME_MSEC | LOG_TRACE;
+constexpr unsigned int kDirectSeconds = LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE;
+
+// Points the log at dir/stem and the clock at 2020/05/06 07:08:09 (the caller removes the
+// clock with SetClockForTesting(nullptr)).
+void StartAtSevenOhEight(platform::FakeClock& clock, const std::string& dir, const char* stem) {
+  liblog::SetLogPath(dir.c_str());
+  liblog::SetLogName(stem);
+  clock.SetLocal(2020, 5, 6, 7, 8, 9);
+  platform::SetClockForTesting(&clock);
+}
 
 TEST(LogFileTest, ConcurrentWritersLeaveEveryLineWhole) {
   const std::string dir = logtest::MakeTempDir();
@@ -98,9 +108,13 @@ TEST(LogFileTest, DirectLinesFollowTheNameWhenTheFileIsMovedDeletedOrReplaced) {
     const char* found;  // what the name led to before the second line
   };
   const Case cases[] = {
-      {"moved", [](const std::string& f, const std::string& d) { ASSERT_EQ(rename(f.c_str(), (d + "/aside").c_str()), 0); },
+      {"moved",
+       [](const std::string& f, const std::string& d) {
+         ASSERT_EQ(rename(f.c_str(), (d + "/aside").c_str()), 0);
+       },
        "2020/05/06 07:08:09 TRACE one\r\n", ""},
-      {"deleted", [](const std::string& f, const std::string&) { ASSERT_EQ(unlink(f.c_str()), 0); }, nullptr, ""},
+      {"deleted", [](const std::string& f, const std::string&) { ASSERT_EQ(unlink(f.c_str()), 0); },
+       nullptr, ""},
       {"replaced",
        [](const std::string& f, const std::string& d) {
          FILE* other = fopen((d + "/other").c_str(), "w");
@@ -121,15 +135,12 @@ TEST(LogFileTest, DirectLinesFollowTheNameWhenTheFileIsMovedDeletedOrReplaced) {
     SCOPED_TRACE(c.what);
     const std::string dir = logtest::MakeTempDir() + "/LOG";
     const std::string file = dir + "/moved.20200506_07.Log";
-    liblog::SetLogPath(dir.c_str());
-    liblog::SetLogName("moved");
     platform::FakeClock clock;
-    clock.SetLocal(2020, 5, 6, 7, 8, 9);
-    platform::SetClockForTesting(&clock);
-    liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "one");
+    StartAtSevenOhEight(clock, dir, "moved");
+    liblog::PrintEx(kDirectSeconds, "one");
     c.between(file, dir);
     clock.Advance(liblog::internal::kRecheckMs);
-    liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "two");
+    liblog::PrintEx(kDirectSeconds, "two");
     platform::SetClockForTesting(nullptr);
     EXPECT_EQ(logtest::ReadFile(file), std::string(c.found) + "2020/05/06 07:08:09 TRACE two\r\n");
     if (c.aside != nullptr) {
@@ -142,20 +153,19 @@ TEST(LogFileTest, DirectLinesFollowTheNameWhenTheFileIsMovedDeletedOrReplaced) {
 // to the moved file, the first one after that starts the file at the name.
 TEST(LogFileTest, DirectLinesLookTheNameUpAgainAfterTheRecheckTime) {
   const std::string dir = logtest::MakeTempDir();
-  liblog::SetLogPath(dir.c_str());
-  liblog::SetLogName("soon");
   platform::FakeClock clock;
-  clock.SetLocal(2020, 5, 6, 7, 8, 9);
-  platform::SetClockForTesting(&clock);
-  liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "one");
+  StartAtSevenOhEight(clock, dir, "soon");
+  liblog::PrintEx(kDirectSeconds, "one");
   ASSERT_EQ(rename((dir + "/soon.20200506_07.Log").c_str(), (dir + "/aside").c_str()), 0);
   clock.Advance(liblog::internal::kRecheckMs - 1);
-  liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "two");
+  liblog::PrintEx(kDirectSeconds, "two");
   clock.Advance(1);
-  liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "three");
+  liblog::PrintEx(kDirectSeconds, "three");
   platform::SetClockForTesting(nullptr);
-  EXPECT_EQ(logtest::ReadFile(dir + "/aside"), "2020/05/06 07:08:09 TRACE one\r\n2020/05/06 07:08:09 TRACE two\r\n");
-  EXPECT_EQ(logtest::ReadFile(dir + "/soon.20200506_07.Log"), "2020/05/06 07:08:09 TRACE three\r\n");
+  EXPECT_EQ(logtest::ReadFile(dir + "/aside"),
+            "2020/05/06 07:08:09 TRACE one\r\n2020/05/06 07:08:09 TRACE two\r\n");
+  EXPECT_EQ(logtest::ReadFile(dir + "/soon.20200506_07.Log"),
+            "2020/05/06 07:08:09 TRACE three\r\n");
 }
 
 // The hour in the name changes between lines: each hour's lines are in that hour's file, and
@@ -169,7 +179,7 @@ TEST(LogFileTest, DirectLinesChangeFileWithTheHour) {
   const int hours[] = {7, 8, 7};
   for (int hour : hours) {
     clock.SetLocal(2020, 5, 6, hour, 59, 0);
-    liblog::PrintEx(LOG_FILE | LOG_NO_CLEANUP | LOG_TIME | LOG_TRACE, "at %d", hour);
+    liblog::PrintEx(kDirectSeconds, "at %d", hour);
   }
   platform::SetClockForTesting(nullptr);
   EXPECT_EQ(logtest::ReadFile(dir + "/hourly.20200506_07.Log"),
