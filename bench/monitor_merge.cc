@@ -4,7 +4,8 @@
 //   monitor_merge [AGENTS] [ROUNDS]     defaults 10000 agents, 5 rounds; medians of the rounds
 //
 // The fresh answer reports 90 % of the previous agents in a shuffled order plus 10 % new ones,
-// so a tenth of the previous list is appended as gone agents.
+// so a tenth of the previous list is appended as gone agents. Both merges start from the fresh
+// list as the control reads an answer: with room for the previous list behind its records.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -49,7 +50,11 @@ int main(int argc, char** argv) {
   std::vector<double> hashed, pairwise;
   bool bSame = true;
   for (int r = 0; r < nRounds; ++r) {
-    cti::MonitorList a = fresh, b = fresh;
+    cti::MonitorList a, b;
+    for (cti::MonitorList* pList : {&a, &b}) {
+      pList->reserve(fresh.size() + previous.size());
+      *pList = fresh;
+    }
     auto t0 = Clock::now();
     cti::MergeMonitorList(previous, &a);
     auto t1 = Clock::now();

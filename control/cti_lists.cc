@@ -129,7 +129,8 @@ std::int16_t CCTILogic::GetAgentMonitoringData() {
     ctilog::Line(LOG_ERROR, "%s::GetAgentMonitoringData () Result [%d]", "CCTILogic::GetAgentMonitoringData", nResult);
     return KLC_RESULT_SUCCESS;
   }
-  cti::MonitorList fresh = cti::ReadMonitorList("CCTILogic::GetAgentMonitoringData", cOut.get());
+  cti::MonitorList fresh =
+      cti::ReadMonitorList("CCTILogic::GetAgentMonitoringData", cOut.get(), m_pMonitorList.size());
   cti::MergeMonitorList(m_pMonitorList, &fresh);
   m_pMonitorList = std::move(fresh);
   m_nMonitorList = static_cast<int>(m_pMonitorList.size());

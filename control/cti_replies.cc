@@ -12,7 +12,7 @@ namespace cti {
 namespace {
 
 template <typename Record>
-std::vector<Record> ReadRecords(const char* lpWho, Params* psOut) {
+std::vector<Record> ReadRecords(const char* lpWho, Params* psOut, std::size_t nRoom) {
   std::vector<Record> records;
   int nStatus = 0;
   int nDeclared = 0;
@@ -32,6 +32,7 @@ std::vector<Record> ReadRecords(const char* lpWho, Params* psOut) {
     ctilog::Line(LOG_ERROR, "%s - %d records declared, %zu in the data", lpWho, nDeclared, nWhole);
     nCount = nWhole;
   }
+  records.reserve(nCount + nRoom);
   records.resize(nCount);
   if (nCount > 0) std::memcpy(records.data(), pBlock, nCount * sizeof(Record));
   return records;
@@ -40,11 +41,11 @@ std::vector<Record> ReadRecords(const char* lpWho, Params* psOut) {
 }  // namespace
 
 std::vector<S_AGENT_INFO_V1> ReadAgentList(const char* lpWho, Params* psOut) {
-  return ReadRecords<S_AGENT_INFO_V1>(lpWho, psOut);
+  return ReadRecords<S_AGENT_INFO_V1>(lpWho, psOut, 0);
 }
 
-MonitorList ReadMonitorList(const char* lpWho, Params* psOut) {
-  return ReadRecords<S_ADMIN_GET_AGENT_STATE_V1>(lpWho, psOut);
+MonitorList ReadMonitorList(const char* lpWho, Params* psOut, std::size_t nRoom) {
+  return ReadRecords<S_ADMIN_GET_AGENT_STATE_V1>(lpWho, psOut, nRoom);
 }
 
 bool ReadQueueFigures(Data* psValue, std::int32_t (&anFigures)[15]) {

@@ -5,6 +5,7 @@
 // The caller owns the Params and Data; what comes back is a copy, never a pointer into them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +21,9 @@ namespace cti {
 // records the variant holds. A negative count, or one the variant's bytes cannot back, is
 // logged under lpWho and cut to what is there; a missing or mistyped parameter gives none.
 std::vector<S_AGENT_INFO_V1> ReadAgentList(const char* lpWho, Params* psOut);
-MonitorList ReadMonitorList(const char* lpWho, Params* psOut);
+// The monitoring list leaves room for nRoom more records, the previous list's size, so that
+// merging the previous list in (which appends at most that many) never moves the records.
+MonitorList ReadMonitorList(const char* lpWho, Params* psOut, std::size_t nRoom = 0);
 
 // The value of VATTR_QUEUE_SIMPLE_INFO_V1: false when it is no variant (*anFigures unchanged);
 // true with the figures, the bytes a short variant lacks read as zero.

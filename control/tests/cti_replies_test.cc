@@ -63,6 +63,30 @@ TEST(CtiReplies, MonitorListTakesOnlyWholeDeclaredRecordsOfTheRightTypes) {
   }
 }
 
+// A monitoring answer read with room for the previous list: merging the previous list in
+// appends the gone agents behind the fresh records without moving them.
+TEST(CtiReplies, MonitorListReadWithRoomTakesTheMergeInPlace) {
+  std::string strBlock = AdminRecord("A0") + AdminRecord("A1");
+  Params sOut;
+  libRPC_InitParams(&sOut);
+  libRPC_SetParam(&sOut, "iNumOfList", 2);
+  Data sBlock;
+  libRPC_InitData(&sBlock);
+  libRPC_SetDataVariant(&sBlock, strBlock.data(), static_cast<int>(strBlock.size()));
+  libRPC_AddParam(&sOut, "varAgentList", &sBlock);
+  cti::MonitorList previous(3);
+  for (int i = 0; i < 3; ++i) cti::PutText(previous[i].szAgentID, 64, "B" + std::to_string(i));
+
+  cti::MonitorList fresh = cti::ReadMonitorList("test", &sOut, previous.size());
+  const cti::S_ADMIN_GET_AGENT_STATE_V1* pBefore = fresh.data();
+  cti::MergeMonitorList(previous, &fresh);
+  ASSERT_EQ(fresh.size(), 5u);
+  EXPECT_EQ(fresh.data(), pBefore);
+  EXPECT_EQ(cti::GetText(fresh[1].szAgentID, 64), "A1");
+  EXPECT_EQ(cti::GetText(fresh[4].szAgentID, 64), "B2");
+  libRPC_FreeParams(&sOut);
+}
+
 TEST(CtiReplies, QueueFiguresFromAVariantOnlyAndNeverPastItsBytes) {
   char acBlock[64];
   for (int i = 0; i < 16; ++i) cti::PutLE32(acBlock + 4 * i, 100 + i);
