@@ -136,8 +136,10 @@ void FuzzMonitoring(Items* pItems) {
   for (int nCycle = 0; nCycle < 3; ++nCycle) {
     Answer answer;
     answer.Fill(pItems);
-    cti::MonitorList fresh = cti::ReadMonitorList("cti_records_fuzz", &answer.sOut);
+    cti::MonitorList fresh = cti::ReadMonitorList("cti_records_fuzz", &answer.sOut, previous.size());
     CheckRecords(fresh, &answer);
+    Check(fresh.empty() || fresh.capacity() >= fresh.size() + previous.size(),
+          "a list read with records has room for the previous list");
     cti::MonitorList hashed = fresh;
     cti::MonitorList pairwise = fresh;
     cti::MergeMonitorList(previous, &hashed);
