@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
 
   printf("lines per round: %d, rounds: %d (medians)\n", lines, rounds);
   printf("floor  open/write/close : %10.0f lines/s\n", lines / Median(floor_s));
-  printf("direct, LOG_REOPEN       : %10.0f lines/s   %.3fx the floor's time (goal <= 1.3x)\n",
+  printf("direct, LOG_REOPEN      : %10.0f lines/s   %.3fx the floor's time (goal <= 1.3x)\n",
          lines / Median(reopen_s), Median(reopen_ratio));
   printf("direct, file kept open  : %10.0f lines/s   %.3fx the floor's time\n", lines / Median(direct_s),
          Median(direct_ratio));

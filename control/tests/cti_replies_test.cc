@@ -75,15 +75,16 @@ TEST(CtiReplies, MonitorListReadWithRoomTakesTheMergeInPlace) {
   libRPC_SetDataVariant(&sBlock, strBlock.data(), static_cast<int>(strBlock.size()));
   libRPC_AddParam(&sOut, "varAgentList", &sBlock);
   cti::MonitorList previous(3);
-  for (int i = 0; i < 3; ++i) cti::PutText(previous[i].szAgentID, 64, "B" + std::to_string(i));
+  for (int i = 0; i < 3; ++i)
+    cti::PutText(previous[i].szAgentID, sizeof previous[i].szAgentID, "B" + std::to_string(i));
 
   cti::MonitorList fresh = cti::ReadMonitorList("test", &sOut, previous.size());
   const cti::S_ADMIN_GET_AGENT_STATE_V1* pBefore = fresh.data();
   cti::MergeMonitorList(previous, &fresh);
   ASSERT_EQ(fresh.size(), 5u);
   EXPECT_EQ(fresh.data(), pBefore);
-  EXPECT_EQ(cti::GetText(fresh[1].szAgentID, 64), "A1");
-  EXPECT_EQ(cti::GetText(fresh[4].szAgentID, 64), "B2");
+  EXPECT_EQ(cti::GetText(fresh[1].szAgentID, sizeof fresh[1].szAgentID), "A1");
+  EXPECT_EQ(cti::GetText(fresh[4].szAgentID, sizeof fresh[4].szAgentID), "B2");
   libRPC_FreeParams(&sOut);
 }
 
