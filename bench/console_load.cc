@@ -14,12 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console_state.h"
-#include "dm_mysql.h"
-#include "frm_ivr_mon.h"
-#include "frm_main.h"
+#include "db/dm_mysql.h"
 #include "load_figures.h"
 #include "registry.h"
+#include "settings/console_state.h"
+#include "ui/frm_ivr_mon.h"
+#include "ui/frm_main.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

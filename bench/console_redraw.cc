@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "adv_grid.h"
-#include "channel_view.h"
 #include "codepage.h"
-#include "console_state.h"
-#include "dm_mysql.h"
-#include "frm_config.h"
-#include "frm_main.h"
+#include "db/dm_mysql.h"
 #include "registry.h"
-#include "tile_text.h"
+#include "settings/console_state.h"
+#include "ui/adv_grid.h"
+#include "ui/channel_view.h"
+#include "ui/frm_config.h"
+#include "ui/frm_main.h"
+#include "ui/tile_text.h"
 
 namespace {
 

@@ -4,12 +4,13 @@
 #include <QIcon>
 #include <QMessageBox>
 
-#include "app_texts.h"
-#include "console_state.h"
-#include "dm_mysql.h"
-#include "frm_main.h"
+#include "db/dm_mysql.h"
 #include "instance_lock.h"
-#include "settings.h"
+#include "settings/app_texts.h"
+#include "settings/console_state.h"
+#include "settings/settings.h"
+#include "ui/frm_main.h"
+#include "ui/message_box.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   vantrik::ConsoleState& g = vantrik::Globals();
   g.ProgramDir = vantrik::ProgramDirectory();
   vantrik::TdmMySql dmMySql;
+  dmMySql.showMessage = vantrik::ShowAppMessage;
   dmMySql.DataModuleCreate();
   vantrik::TfrmZEPACTI_Mon frmZEPACTI_Mon(&dmMySql, vantrik::ConfigPathsFor(g.ProgramDir));
   frmZEPACTI_Mon.show();

@@ -1,6 +1,6 @@
-#include "agent_directory.h"
+#include "db/agent_directory.h"
 
-#include "db_connection.h"
+#include "db/db_connection.h"
 
 namespace vdb {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "call_stats.h"
+#include "db/call_stats.h"
 
 namespace vdb {
 

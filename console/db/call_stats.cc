@@ -1,12 +1,12 @@
 // The statistics query behind the four call counters of the main window header.
-#include "call_stats.h"
+#include "db/call_stats.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "db_connection.h"
+#include "db/db_connection.h"
 
 namespace vdb {
 

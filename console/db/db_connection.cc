@@ -1,4 +1,4 @@
-#include "db_connection.h"
+#include "db/db_connection.h"
 
 #include <mysql.h>
 #include <strings.h>

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "call_stats.h"
+#include "db/call_stats.h"
 
 struct st_mysql;
 

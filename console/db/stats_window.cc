@@ -2,7 +2,7 @@
 // moves the window's start.
 #include <cstdio>
 
-#include "call_stats.h"
+#include "db/call_stats.h"
 
 namespace vdb {
 

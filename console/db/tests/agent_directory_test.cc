@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "agent_directory.h"
 #include "codepage.h"
+#include "db/agent_directory.h"
 
 namespace {
 

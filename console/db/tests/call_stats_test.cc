@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "call_stats.h"
+#include "db/call_stats.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "call_stats.h"
+#include "db/call_stats.h"
 
 namespace {
 

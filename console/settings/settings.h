@@ -1,0 +1,33 @@
+// Config.ini: the four colour sections and the work-start hour.
+//
+// The file lies beside the program. When that folder cannot be written (an installed
+// program), the user's own copy in $XDG_CONFIG_HOME/vantrik (default ~/.config/vantrik) is
+// read and written instead; until the user saves something there, a Config.ini beside the
+// program still supplies the values.
+#pragma once
+
+#include <string>
+
+#include "settings/console_state.h"
+
+namespace vantrik {
+
+struct ConfigPaths {
+  std::string read;   // the file the settings come from
+  std::string write;  // the file the settings go to
+};
+
+// For the folder of the program (no trailing slash).
+ConfigPaths ConfigPathsFor(const std::string& programDir);
+// The same with the answer to "may this user write Config.ini beside the program?" given.
+ConfigPaths ConfigPathsFor(const std::string& programDir, bool besideWritable);
+std::string ProgramDirectory();  // folder of /proc/self/exe
+
+// Fills the colour tables and WorkStartHour of `state`; missing file or keys give defaults.
+void LoadSettings(const std::string& path, ConsoleState* state);
+
+// Rewrite the four colour sections (36 keys), or MON_TIME/TIME. False with *error on failure.
+bool SaveColours(const ConfigPaths& paths, const ConsoleState& state, std::string* error);
+bool SaveWorkStart(const ConfigPaths& paths, int hour, std::string* error);
+
+}  // namespace vantrik

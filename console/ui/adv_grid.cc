@@ -1,0 +1,252 @@
+#include "ui/adv_grid.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+#include "settings/text_cp949.h"
+
+namespace vantrik {
+
+int AdvGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int AdvGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
+
+QVariant AdvGridModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole) return QVariant();
+  const Cell* cell = At(index.column(), index.row());
+  return cell == nullptr ? QVariant() : QVariant(cell->shown);
+}
+
+const AdvGridModel::Cell* AdvGridModel::At(int col, int row) const {
+  if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return nullptr;
+  return &cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col)];
+}
+
+void AdvGridModel::SetSize(int cols, int rows) {
+  if (cols < 0) cols = 0;
+  if (rows < 0) rows = 0;
+  if (cols == cols_ && rows == rows_) return;
+  // Cells keep their texts where both the old and the new geometry have them.
+  std::vector<Cell> next(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows && r < rows_; ++r) {
+    for (int c = 0; c < cols && c < cols_; ++c) {
+      next[static_cast<std::size_t>(r * cols + c)] = std::move(cells_[static_cast<std::size_t>(r * cols_ + c)]);
+    }
+  }
+  beginResetModel();
+  cells_ = std::move(next);
+  cols_ = cols;
+  rows_ = rows;
+  endResetModel();
+}
+
+void AdvGridModel::SetCell(int col, int row, const std::string& cp949) {
+  if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
+  Cell& cell = cells_[static_cast<std::size_t>(row * cols_ + col)];
+  if (cell.text == cp949) return;
+  cell.text = cp949;
+  cell.shown = FromCp949(cp949);
+  cell.stale = true;
+  dirty_ = true;
+}
+
+void AdvGridModel::ClearCells() {
+  for (Cell& cell : cells_) {
+    cell.text.clear();
+    cell.shown.clear();
+    cell.stale = true;
+  }
+  dirty_ = true;
+  Flush();
+}
+
+void AdvGridModel::Flush() {
+  if (!dirty_ || cols_ == 0 || rows_ == 0) return;
+  dirty_ = false;
+  emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1), {Qt::DisplayRole});
+}
+
+namespace {
+
+// Lays the mini-HTML out as one paragraph of plain and bold runs with line separators for
+// "<BR>" (one layout per tile, not one per line); every other character, markup-like or not,
+// is text.
+void BuildDocument(QTextDocument* doc, const QString& text, const QFont& font) {
+  if (doc->defaultFont() != font) doc->setDefaultFont(font);
+  doc->setDocumentMargin(2);
+  doc->setUndoRedoEnabled(false);
+  QTextCursor cursor(doc);
+  cursor.select(QTextCursor::Document);
+  // One edit block: the layout hears of the new text once, not once per run.
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  QTextCharFormat plain;
+  QTextCharFormat bold;
+  bold.setFontWeight(QFont::Bold);
+  bool inBold = false;
+  QString run;
+  auto flush = [&] {
+    if (!run.isEmpty()) cursor.insertText(run, inBold ? bold : plain);
+    run.clear();
+  };
+  int i = 0;
+  const int n = static_cast<int>(text.size());
+  while (i < n) {
+    if (text[i] == QLatin1Char('<')) {
+      auto tag = [&](const char* t) {
+        const QLatin1String s(t);
+        return text.mid(i, s.size()).compare(s, Qt::CaseInsensitive) == 0;
+      };
+      if (tag("<BR>")) {
+        run += QChar(QChar::LineSeparator);
+        i += 4;
+        continue;
+      }
+      if (tag("<B>")) {
+        flush();
+        inBold = true;
+        i += 3;
+        continue;
+      }
+      if (tag("</B>")) {
+        flush();
+        inBold = false;
+        i += 4;
+        continue;
+      }
+    }
+    run += text[i];
+    ++i;
+  }
+  flush();
+  cursor.endEditBlock();
+}
+
+}  // namespace
+
+void AdvGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+  const AdvGridModel::Cell* cell = model_->At(index.column(), index.row());
+  QColor back = gridBack, fore = gridFont;
+  if (cell != nullptr && getCellColor) {
+    QColor b, f;
+    if (getCellColor(cell->shown, &b, &f)) {
+      back = b;
+      fore = f;
+    }
+  }
+  const QRect rect = option.rect;
+  painter->save();
+  painter->fillRect(rect, back);
+  if (cell != nullptr && !cell->shown.isEmpty()) {
+    if (!cell->doc) cell->doc = std::make_unique<QTextDocument>();
+    if (cell->stale) {
+      // The cell's document is laid out again in place rather than made anew.
+      BuildDocument(cell->doc.get(), cell->shown, font);
+      cell->stale = false;
+    }
+    painter->setClipRect(rect);
+    // The tile is one paragraph: its laid-out lines are drawn directly, in the font colour.
+    cell->doc->documentLayout()->documentSize();  // lays the document out when it changed
+    painter->setPen(fore);
+    for (QTextBlock block = cell->doc->begin(); block.isValid(); block = block.next()) {
+      if (QTextLayout* layout = block.layout()) layout->draw(painter, rect.topLeft());
+    }
+  }
+  // White borders of width 5 on every side, as a 5-pixel pen on the cell's edges draws
+  // them: half inside each cell, so neighbouring tiles are separated by white 5-pixel gaps.
+  // Filled as bands, which costs a fraction of stroking a wide pen.
+  const int x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+  painter->fillRect(QRect(x, y, w, 3), Qt::white);
+  painter->fillRect(QRect(x, y + h - 2, w, 2), Qt::white);
+  painter->fillRect(QRect(x, y, 3, h), Qt::white);
+  painter->fillRect(QRect(x + w - 2, y, 2, h), Qt::white);
+  painter->restore();
+}
+
+AdvGrid::AdvGrid(QWidget* parent) : QTableView(parent) {
+  model_ = new AdvGridModel(this);
+  delegate_ = new AdvGridDelegate(model_, this);
+  setModel(model_);
+  setItemDelegate(delegate_);
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setFocusPolicy(Qt::NoFocus);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The white borders of the cells are the grid's lines; a line of another colour would run
+  // down the middle of each white gap.
+  setShowGrid(false);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setWordWrap(false);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Base, delegate_->gridBack);
+  pal.setColor(QPalette::Window, delegate_->gridBack);
+  setPalette(pal);
+  // Tahoma where it exists; otherwise a face that has Hangul and a bold weight, so that the
+  // tile's number is bold whatever script the line around it is in.
+  QFont f;
+  f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("NanumGothic"), QStringLiteral("NanumBarunGothic"),
+                 QStringLiteral("Noto Sans CJK KR")});
+  f.setPixelSize(11);
+  delegate_->font = f;
+  setFont(f);
+  SetColCount(8);
+  SetDefaultColWidth(96);
+  SetDefaultRowHeight(64);
+}
+
+void AdvGrid::SetColCount(int cols) {
+  cols_ = cols;
+  model_->SetSize(cols_, rows_);
+  Resize();
+}
+
+void AdvGrid::SetRowCount(int rows) {
+  rows_ = rows;
+  model_->SetSize(cols_, rows_);
+  Resize();
+}
+
+void AdvGrid::SetDefaultColWidth(int width) {
+  colWidth_ = width < 1 ? 1 : width;
+  Resize();
+}
+
+void AdvGrid::SetDefaultRowHeight(int height) {
+  rowHeight_ = height < 1 ? 1 : height;
+  Resize();
+}
+
+void AdvGrid::Resize() {
+  horizontalHeader()->setDefaultSectionSize(colWidth_);
+  verticalHeader()->setDefaultSectionSize(rowHeight_);
+  horizontalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setMinimumSectionSize(1);
+}
+
+std::string AdvGrid::CellText(int col, int row) const {
+  const AdvGridModel::Cell* cell = model_->At(col, row);
+  return cell == nullptr ? std::string() : cell->text;
+}
+
+void AdvGrid::CellColours(int col, int row, QColor* back, QColor* font) const {
+  *back = delegate_->gridBack;
+  *font = delegate_->gridFont;
+  const AdvGridModel::Cell* cell = model_->At(col, row);
+  if (cell != nullptr && delegate_->getCellColor) {
+    QColor b, f;
+    if (delegate_->getCellColor(cell->shown, &b, &f)) {
+      *back = b;
+      *font = f;
+    }
+  }
+}
+
+}  // namespace vantrik

@@ -1,0 +1,116 @@
+// TfrmZEPACTI_Mon, the console's main window: it composes the header counters, the CTI tab
+// (the channel panel, the agent panel below it) and the IVR tab, and the hidden log panel, and
+// runs the three timers, the CTI channel poll and the operation log.
+//
+// Components are public members under their own names so that the handlers read like the
+// window they belong to and tests can reach them; the panels own them.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "chanstat/chanstat_exchange.h"
+#include "settings/settings.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QWidget;
+
+namespace vantrik {
+
+class AdvGrid;
+class ChannelPanel;
+class ChannelPoll;
+class HeaderCounters;
+class LogPanel;
+class TdmMySql;
+class TfrmIVR_Mon;
+
+class TfrmZEPACTI_Mon : public QMainWindow {
+  Q_OBJECT
+ public:
+  // `dm` is the data module created before this window; it is not owned.
+  TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidget* parent = nullptr);
+  ~TfrmZEPACTI_Mon() override;
+
+  // uUtil routine kept on the window as the console has always had it.
+  static std::string Decode3(const std::string& text);
+
+  void ShowLogView(int level, const std::string& cp949);
+  void Agent_Mon_View(bool show);
+  void Panel1Resize();
+  void Init_Parm();
+  void Init_Screen_Grid();
+  // The parse of one CTI reply body: table, counts, shown count, redraw.
+  void Screen_Display(const std::string& body);
+  // One CTI poll; `done` runs on the GUI thread when it has ended (log lines and parse done).
+  void SocketSendData(std::function<void()> done);
+
+  // Handlers.
+  void mShow();
+  void timer_LTCTimer();
+  void Timer_CallLogTimer();
+  void Timer_AgentStateTimer();
+  void bAgent_MonClick();
+  void bConfigClick();
+  void cbWorkStartChange(int index);
+  void cbWorkStartTyped();
+  void cbColCountChange(int index);
+  void cbColHightChange(int index);
+
+  // Header.
+  HeaderCounters* Panel12;
+  QFrame *Panel_pNumOfQueue, *Panel_pNumOfReady, *Panel_pNumOfLogin;
+  QFrame *panel_TotCall, *panel_Inbound, *panel_Outbound, *panel_MissCall;
+  QLabel *pNumOfQueue, *pNumOfReady, *pNumOfLogin;
+  QLabel *pTotCall, *pConnectCall, *pOutbound, *pMissCall;
+  // Tabs.
+  QTabWidget* AdvPageControl2;
+  QWidget *tabsheet_CTI, *tabsheet_IVR;
+  ChannelPanel* Panel1;  // the CTI toolbar Panel2 and the grid
+  QWidget* Panel2;
+  QSplitter* Splitter_A;
+  QFrame* panel_Agent_Mon;
+  AdvGrid* advChannlState;
+  QLabel *Label_IDLE, *Label_READY, *Label_BUSY, *Label_BLOCK;
+  QLineEdit *eChannelState_Idle, *eChannelState_Ready, *eChannelState_Busy, *eChannelState_Block;
+  QComboBox *cbColCount, *cbColHight, *cbWorkStart;
+  QPushButton *bAgent_Mon, *bConfig;
+  LogPanel* Panel3;
+  QListWidget* ListBox1;
+  QTimer *timer_LTC, *Timer_CallLog, *Timer_AgentState;
+  TfrmIVR_Mon* frmIVR_Mon = nullptr;
+
+  // Where the polls go; the console's own ports unless a test points them elsewhere.
+  int ctiPort = 59401;
+  int ivrPort = 59402;
+  // The modal message of the missing login and the termination that follows it.
+  std::function<void(const QString& text, const QString& caption)> showWarning;
+  std::function<void()> terminate;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildCtiTab();
+  void BuildCtiToolbarButtons();
+  void StartTimers();
+  void ApplyColumnChoice(int item);
+
+  TdmMySql* dm_;
+  ConfigPaths config_;
+  ChannelPoll* poll_;
+  bool shown_ = false;
+  int workStartItem_ = 8;
+};
+
+}  // namespace vantrik

@@ -1,0 +1,110 @@
+#include "ui/header_counters.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "db/call_stats.h"
+#include "settings/console_state.h"
+#include "ui/paint_pair.h"
+
+namespace vantrik {
+namespace {
+
+// A caption panel (silver, black bold caption on the left) holding a value panel (black,
+// white bold figures of height 24).
+QFrame* CounterPanel(QWidget* parent, const char* name, const char* caption, const char* valueName,
+                     const char* design, QLabel** value) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(QString::fromLatin1(name));
+  panel->setFrameShape(QFrame::Panel);
+  panel->setFrameShadow(QFrame::Raised);
+  PaintPair(panel, 0xC0C0C0, 0);
+  auto* lay = new QHBoxLayout(panel);
+  lay->setContentsMargins(4, 2, 4, 2);
+  auto* cap = new QLabel(QString::fromUtf8(caption), panel);
+  QFont bold = cap->font();
+  bold.setBold(true);
+  cap->setFont(bold);
+  cap->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  lay->addWidget(cap);
+  auto* val = new QLabel(QString::fromLatin1(design), panel);
+  val->setObjectName(QString::fromLatin1(valueName));
+  QFont big = val->font();
+  big.setBold(true);
+  big.setPixelSize(24);
+  val->setFont(big);
+  val->setAlignment(Qt::AlignCenter);
+  val->setMinimumWidth(70);
+  PaintPair(val, 0, 0xFFFFFF);
+  lay->addWidget(val, 1);
+  *value = val;
+  return panel;
+}
+
+}  // namespace
+
+HeaderCounters::HeaderCounters(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("Panel12"));
+  setFixedHeight(73);
+  auto* lay = new QHBoxLayout(this);
+  lay->setContentsMargins(2, 2, 2, 2);
+  auto* Panel4 = new QWidget(this);
+  Panel4->setObjectName(QStringLiteral("Panel4"));
+  auto* l4 = new QHBoxLayout(Panel4);
+  l4->setContentsMargins(0, 0, 0, 0);
+  Panel_pNumOfQueue = CounterPanel(Panel4, "Panel_pNumOfQueue", "  대기고객", "pNumOfQueue", "456", &pNumOfQueue);
+  Panel_pNumOfReady = CounterPanel(Panel4, "Panel_pNumOfReady", "  상담대기", "pNumOfReady", "456", &pNumOfReady);
+  Panel_pNumOfLogin = CounterPanel(Panel4, "Panel_pNumOfLogin", "  로그인", "pNumOfLogin", "456", &pNumOfLogin);
+  l4->addWidget(Panel_pNumOfQueue);
+  l4->addWidget(Panel_pNumOfReady);
+  l4->addWidget(Panel_pNumOfLogin);
+  auto* Panel5 = new QWidget(this);
+  Panel5->setObjectName(QStringLiteral("Panel5"));
+  auto* l5 = new QHBoxLayout(Panel5);
+  l5->setContentsMargins(0, 0, 0, 0);
+  panel_TotCall = CounterPanel(Panel5, "panel_TotCall", " 금일전체콜", "pTotCall", "0", &pTotCall);
+  panel_Inbound = CounterPanel(Panel5, "panel_Inbound", "  인바운드", "pConnectCall", "0", &pConnectCall);
+  panel_Outbound = CounterPanel(Panel5, "panel_Outbound", "  아웃바운드", "pOutbound", "0", &pOutbound);
+  panel_MissCall = CounterPanel(Panel5, "panel_MissCall", "  미연결", "pMissCall", "0", &pMissCall);
+  l5->addWidget(panel_TotCall);
+  l5->addWidget(panel_Inbound);
+  l5->addWidget(panel_Outbound);
+  l5->addWidget(panel_MissCall);
+  lay->addWidget(Panel4, 3);
+  lay->addWidget(Panel5, 4);
+}
+
+void HeaderCounters::ApplyColours() {
+  const ConsoleState& g = Globals();
+  PaintPair(panel_TotCall, g.BackColors[4], g.FontColors[4]);
+  PaintPair(panel_Inbound, g.BackColors[5], g.FontColors[5]);
+  PaintPair(panel_Outbound, g.BackColors[6], g.FontColors[6]);
+  PaintPair(panel_MissCall, g.BackColors[7], g.FontColors[7]);
+  PaintPair(Panel_pNumOfQueue, g.BackColors[8], g.FontColors[8]);
+  PaintPair(Panel_pNumOfReady, g.AgentBackColors[3], g.AgentFontColors[3]);
+  PaintPair(Panel_pNumOfLogin, g.AgentBackColors[1], g.AgentFontColors[1]);
+  // The value panels inside keep their own black and white.
+  for (QLabel* v : {pNumOfQueue, pNumOfReady, pNumOfLogin, pTotCall, pConnectCall, pOutbound, pMissCall}) {
+    PaintPair(v, 0, 0xFFFFFF);
+  }
+}
+
+void HeaderCounters::ShowAgentCounters() {
+  const ConsoleState& g = Globals();
+  QPalette pal = pNumOfQueue->palette();
+  pal.setColor(QPalette::Window, g.QueueCount <= 0 ? QColor(0, 0, 0) : QColor(255, 0, 0));
+  pNumOfQueue->setPalette(pal);
+  pNumOfQueue->setText(QString::number(g.QueueCount));
+  pNumOfReady->setText(QString::number(g.ReadyCount));
+  pNumOfLogin->setText(QString::number(g.LoginCount));
+}
+
+void HeaderCounters::ShowCallStats(const vdb::CallStats& stats) {
+  pTotCall->setText(QString::number(stats.Total()));
+  pConnectCall->setText(QString::number(stats.Inbound()));
+  pMissCall->setText(QString::number(stats.Missed()));
+  pOutbound->setText(QString::number(stats.Outbound()));
+}
+
+}  // namespace vantrik

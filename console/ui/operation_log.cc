@@ -1,0 +1,67 @@
+#include "ui/operation_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QListWidget>
+#include <cerrno>
+#include <cstdio>
+
+#include "clock.h"
+#include "settings/text_cp949.h"
+
+namespace vantrik {
+namespace {
+
+constexpr int kListLimit = 1000;
+
+bool AppendLine(const std::string& file, const std::string& line) {
+  int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  bool ok = true;
+  while (done < line.size()) {
+    ssize_t n = write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+std::string OperationLog::TodayFileName() {
+  platform::LocalTime now = platform::LocalNow();
+  char name[64];
+  std::snprintf(name, sizeof name, "Log/Monitor_%04d_%02d_%02d.log", now.tm.tm_year + 1900,
+                now.tm.tm_mon + 1, now.tm.tm_mday);
+  return name;
+}
+
+void OperationLog::ShowLogView(int level, const std::string& text) {
+  std::lock_guard<std::recursive_mutex> hold(LogLock);
+  try {
+    const std::string file = TodayFileName();
+    if (list_ != nullptr && list_->count() > kListLimit) list_->clear();
+    platform::LocalTime now = platform::LocalNow();
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "[%02d:%02d:%02d.%03d] [%.2d] : ", now.tm.tm_hour,
+                  now.tm.tm_min, now.tm.tm_sec, now.millis, level);
+    const std::string line = prefix + text;
+    if (!AppendLine(file, line + "\r\n")) {
+      char head[64];
+      std::snprintf(head, sizeof head, "@@@@@@@@@@@@ ShowLogView Error [%.2d] : ", level);
+      if (list_ != nullptr) list_->insertItem(0, FromCp949(head + text));
+      return;
+    }
+    if (list_ != nullptr) list_->insertItem(0, FromCp949(line));
+  } catch (...) {
+    // A log line is never worth ending the console for.
+  }
+}
+
+}  // namespace vantrik
