@@ -28,8 +28,9 @@ enum DirectoryResult {
 // Calls the directory procedure with empty group, agent and administrator IDs and the company
 // ID as an escaped parameter; *out receives at most maxRows rows in result order (the rest of
 // a longer result is read and dropped: the agent table has no room for it). *out is cleared
-// first.
+// first. *rowsRead (may be null) gets the number of rows the result held, so that the caller
+// can say how many were left out.
 int SelectAgentDirectory(const DbSettings& settings, const std::string& companyId,
-                         size_t maxRows, std::vector<AgentRow>* out);
+                         size_t maxRows, std::vector<AgentRow>* out, size_t* rowsRead = nullptr);
 
 }  // namespace vdb

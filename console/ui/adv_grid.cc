@@ -72,8 +72,8 @@ void AdvGridModel::Flush() {
 namespace {
 
 // Lays the mini-HTML out as one paragraph of plain and bold runs with line separators for
-// "<BR>" (one layout per tile, not one per line); every other character, markup-like or not,
-// is text.
+// "<BR>" (one layout per tile, not one per line); "&lt;", "&gt;" and "&amp;" are the
+// characters they name; every other character, markup-like or not, is text.
 void BuildDocument(QTextDocument* doc, const QString& text, const QFont& font) {
   if (doc->defaultFont() != font) doc->setDefaultFont(font);
   doc->setDocumentMargin(2);
@@ -117,6 +117,25 @@ void BuildDocument(QTextDocument* doc, const QString& text, const QFont& font) {
         i += 4;
         continue;
       }
+    }
+    if (text[i] == QLatin1Char('&')) {
+      // The three entities a tile uses to show a text from outside as text.
+      static const struct {
+        QLatin1String name;
+        QChar ch;
+      } entities[] = {{QLatin1String("&lt;"), QLatin1Char('<')},
+                      {QLatin1String("&gt;"), QLatin1Char('>')},
+                      {QLatin1String("&amp;"), QLatin1Char('&')}};
+      bool matched = false;
+      for (const auto& e : entities) {
+        if (text.mid(i, e.name.size()) == e.name) {
+          run += e.ch;
+          i += static_cast<int>(e.name.size());
+          matched = true;
+          break;
+        }
+      }
+      if (matched) continue;
     }
     run += text[i];
     ++i;

@@ -1,7 +1,8 @@
-// The string grid of the channel monitors: a table of cells whose texts are the tiles'
-// mini-HTML ("<BR>" line break, "<B>".."</B>" bold), painted by a delegate through a
-// QTextDocument, each cell coloured by its owner's colour rule and framed by white 5-pixel
-// borders. No headers, no selection, both scroll bars.
+// The string grid of the channel and agent monitors: a table of cells whose texts are the
+// tiles' mini-HTML ("<BR>" line break, "<B>".."</B>" bold, "&lt;" "&gt;" "&amp;" for the
+// characters), painted by a delegate through a QTextDocument, each cell coloured by its
+// owner's colour rule and framed by white 5-pixel borders. No headers, no selection, both
+// scroll bars.
 //
 // Texts are kept as CP949 bytes (what the owner wrote) and shown converted. The laid-out
 // document of each cell is kept until its text changes, so a repaint costs a draw only.

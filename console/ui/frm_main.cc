@@ -162,6 +162,8 @@ void TfrmZEPACTI_Mon::BuildCtiTab() {
   panel_Agent_Mon->setObjectName(QStringLiteral("panel_Agent_Mon"));
   panel_Agent_Mon->setFrameShape(QFrame::StyledPanel);
   panel_Agent_Mon->setVisible(false);
+  auto* agentLayout = new QVBoxLayout(panel_Agent_Mon);
+  agentLayout->setContentsMargins(0, 0, 0, 0);
   Splitter_A->addWidget(Panel1);
   Splitter_A->addWidget(panel_Agent_Mon);
 }
@@ -219,7 +221,16 @@ void TfrmZEPACTI_Mon::mShow() {
 
   // 1. CTI column choice (an index beyond the items falls back to "8").
   ApplyColumnChoice(ColumnItemFor(g.CtiColumnChoice));
-  // 2. The agent window comes with the control; its panel stays empty until then.
+  // 2. The agent window fills its panel; it loads the directory and logs the control in.
+  if (frmAgent_State == nullptr) {
+    TfrmAgent_State::Options options = agentOptions;
+    options.log = [this](const std::string& cp949) { ShowLogView(1, cp949); };
+    frmAgent_State = new TfrmAgent_State(options, panel_Agent_Mon);
+    panel_Agent_Mon->layout()->addWidget(frmAgent_State);
+    frmAgent_State->setEnabled(true);
+    frmAgent_State->show();
+    frmAgent_State->FormCreate();
+  }
   // 3. The IVR window fills its tab.
   if (frmIVR_Mon == nullptr) {
     frmIVR_Mon = new TfrmIVR_Mon(this, tabsheet_IVR);

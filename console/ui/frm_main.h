@@ -13,6 +13,7 @@
 
 #include "chanstat/chanstat_exchange.h"
 #include "settings/settings.h"
+#include "ui/frm_agent_state.h"
 
 class QComboBox;
 class QFrame;
@@ -89,6 +90,10 @@ class TfrmZEPACTI_Mon : public QMainWindow {
   QListWidget* ListBox1;
   QTimer *timer_LTC, *Timer_CallLog, *Timer_AgentState;
   TfrmIVR_Mon* frmIVR_Mon = nullptr;
+  TfrmAgent_State* frmAgent_State = nullptr;
+  // What the agent window is made with (its directory query, the control, its message
+  // boxes); the operation log is filled in by the window.
+  TfrmAgent_State::Options agentOptions;
 
   // Where the polls go; the console's own ports unless a test points them elsewhere.
   int ctiPort = 59401;

@@ -51,9 +51,11 @@ TEST(SelectAgentDirectoryTest, TheCompanysAgentsInTileOrder) {
 
 TEST(SelectAgentDirectoryTest, StopsAtTheTablesEnd) {
   std::vector<vdb::AgentRow> rows;
-  ASSERT_EQ(vdb::SelectAgentDirectory(Settings(), "T-EXAMPLE", 2, &rows), vdb::kDirectoryOk);
+  size_t held = 0;
+  ASSERT_EQ(vdb::SelectAgentDirectory(Settings(), "T-EXAMPLE", 2, &rows, &held), vdb::kDirectoryOk);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].agentId, "1002");
+  EXPECT_EQ(held, 4u) << "the rows left out are counted";
 }
 
 TEST(SelectAgentDirectoryTest, UnknownOrHostileCompanyListsNobody) {

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -94,6 +95,18 @@ class ConsoleTest : public ::testing::Test {
     };
     dm_->showMessage = [this](const QString& text) { messages_.push_back(text.toStdString()); };
     win_ = std::make_unique<TfrmZEPACTI_Mon>(dm_.get(), config_);
+    // The agent window reads the directory the test supplies and, when hostControl_ is set,
+    // hosts the control named by controlName_; its boxes are recorded.
+    win_->agentOptions.directory = [this](const vdb::DbSettings&, const std::string&, size_t maxRows,
+                                          std::vector<vdb::AgentRow>* rows, size_t* rowsRead) {
+      rows->assign(directory_.begin(), directory_.begin() + std::min(directory_.size(), maxRows));
+      if (rowsRead != nullptr) *rowsRead = directory_.size();
+      return directoryCode_;
+    };
+    win_->agentOptions.controlName = controlName_;
+    win_->agentOptions.hostControl = hostControl_;
+    win_->agentOptions.openBox = [this](const QString& text) { agentBoxes_.push_back(text.toStdString()); };
+    win_->agentOptions.retextBox = [this](const QString& text) { agentBoxes_.back() = text.toStdString(); };
     win_->showWarning = [this](const QString& text, const QString& caption) {
       messages_.push_back(caption.toStdString() + "|" + text.toStdString());
     };
@@ -134,6 +147,11 @@ class ConsoleTest : public ::testing::Test {
   std::string company_;
   vdb::CallStats stats_;
   int statsCode_ = vdb::kStatsOk;
+  std::vector<vdb::AgentRow> directory_;
+  int directoryCode_ = vdb::kDirectoryOk;
+  bool hostControl_ = false;
+  std::string controlName_ = "{00000000-0000-0000-0000-00000000BAD0}";
+  std::vector<std::string> agentBoxes_;
   bool terminated_ = false;
 };
 
