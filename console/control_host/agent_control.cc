@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QThread>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "control_host/kavlon_client.h"
 
@@ -121,9 +123,13 @@ AgentControl::~AgentControl() {
   if (thread_->wait(kStopWaitMs)) {
     delete worker_;
     delete thread_;
+    return;
   }
-  // Otherwise the thread is inside a call that has not come back; it and its worker are left
-  // for the process's end, since destroying a running thread would abort the program.
+  // The thread is inside a call that has not come back. Destroying a running thread would
+  // abort the program, so it and its worker are kept, reachable, until the process ends; the
+  // call's end lets the thread finish by itself.
+  static auto* abandoned = new std::vector<std::pair<QThread*, Worker*>>();
+  abandoned->emplace_back(thread_, worker_);
 }
 
 void AgentControl::Start(const std::string& name, const ControlLogin& login) {

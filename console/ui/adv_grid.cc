@@ -255,6 +255,14 @@ std::string AdvGrid::CellText(int col, int row) const {
   return cell == nullptr ? std::string() : cell->text;
 }
 
+QString AdvGrid::ShownText(int col, int row) const {
+  const AdvGridModel::Cell* cell = model_->At(col, row);
+  if (cell == nullptr || cell->shown.isEmpty()) return QString();
+  QTextDocument doc;
+  BuildDocument(&doc, cell->shown, delegate_->font);
+  return doc.toPlainText().replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+}
+
 void AdvGrid::CellColours(int col, int row, QColor* back, QColor* font) const {
   *back = delegate_->gridBack;
   *font = delegate_->gridFont;

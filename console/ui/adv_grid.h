@@ -78,6 +78,8 @@ class AdvGrid : public QTableView {
   int RowCount() const { return rows_; }
   void SetCell(int col, int row, const std::string& cp949) { model_->SetCell(col, row, cp949); }
   std::string CellText(int col, int row) const;
+  // The cell's text as it is drawn: markup applied, entities replaced, "<BR>" as "\n".
+  QString ShownText(int col, int row) const;
   void ClearCells() { model_->ClearCells(); }
   void EndUpdate() { model_->Flush(); }
   void SetDefaultColWidth(int width);

@@ -256,7 +256,7 @@ void TfrmAgent_State::ZEPA_MON_Init() {
   };
   ControlLogin login;
   login.serverIp = QByteArray::fromStdString(g.ServerHost);
-  login.serverPort = 49700;
+  login.serverPort = options_.ctiPort;
   login.agentId = QByteArray::fromStdString(g.LoginId);
   login.agentPassword = QByteArray::fromStdString(g.LoginPassword);
   login.masterServerSystemId = 1;

@@ -39,6 +39,7 @@ class TfrmAgent_State : public QWidget {
     DirectoryFn directory;                // vdb::SelectAgentDirectory unless set
     std::string controlName;              // the control's class ID unless set
     bool hostControl = true;              // false: no control at all (the other windows' tests)
+    int ctiPort = 49700;                  // the CTI server's port, unless a test points elsewhere
     std::function<void(const std::string& cp949)> log;
     // The message boxes (message_queue.h); the defaults open real ones.
     std::function<void(const QString& text)> openBox;
