@@ -23,8 +23,16 @@ std::atomic<int> g_nTermClient{0};
 std::atomic<int> g_nEvents{0};
 std::string g_strRingCallId;
 
-int OnNewSocket(IFSession*, void*, void*) { return ++g_nNewSocket; }
-int OnTermClient(IFSession*, void*, void*) { return ++g_nTermClient; }
+std::string g_strSocketCalls;  // "N" per new-socket call, "T" per term-client call, in order
+
+int OnNewSocket(IFSession*, void*, void*) {
+  g_strSocketCalls += 'N';
+  return ++g_nNewSocket;
+}
+int OnTermClient(IFSession*, void*, void*) {
+  g_strSocketCalls += 'T';
+  return ++g_nTermClient;
+}
 int OnEvent(IFSession*, const char* lpName, Params* psParams) {
   ++g_nEvents;
   if (std::strcmp(lpName, "OnRing") == 0) {
@@ -38,6 +46,7 @@ class SessionTest : public testing::Test {
  protected:
   void SetUp() override {
     g_nNewSocket = g_nTermClient = g_nEvents = 0;
+    g_strSocketCalls.clear();
     psFormat_ = rpctest::ItxctiFormat();
     psSession_ = libRPC_CreateSession(psFormat_);
     libRPC_SetSocketHandler(psSession_, OnNewSocket, OnTermClient);
@@ -272,6 +281,33 @@ TEST_F(SessionTest, LostConnectionFailsThePendingCallAndReconnectsThirtySecondsL
   EXPECT_EQ(g_nTermClient, 1);
   EXPECT_EQ(libRPC_IsConnected(psSession_), 1);
   EXPECT_TRUE(peer_.Accept());
+}
+
+// A loss noticed when a reconnect is already due (30 s without a send) is reported first; the
+// new connection follows in the next round and is kept, so the host sees the loss and then
+// the connection, and a re-login that the new connection starts is not cut off.
+TEST_F(SessionTest, ALossNoticedWhenAReconnectIsDueReconnectsInTheNextRound) {
+  UseFakeClock();
+  Connect();
+  libRPC_DispatchEvent(psSession_, -1, -1);  // the first heartbeat
+  ASSERT_FALSE(peer_.Read().empty());
+  clock_.Advance(31 * 1000);
+  peer_.CloseClient();
+  libRPC_DispatchEvent(psSession_, -1, -1);
+  EXPECT_EQ(g_strSocketCalls, "NT");
+  EXPECT_EQ(libRPC_IsConnected(psSession_), 0);
+  libRPC_DispatchEvent(psSession_, -1, -1);
+  EXPECT_EQ(g_strSocketCalls, "NTN");
+  // Pumped until a message arrives below, a session that is not connected would wait for ever.
+  ASSERT_EQ(libRPC_IsConnected(psSession_), 1);
+  ASSERT_TRUE(peer_.Accept());
+  // The new connection is the one in use: an event sent on it is handled and acknowledged.
+  int nLength = 0;
+  peer_.SendPacked(libRPC_Message_PackEvent(nullptr, 'F', "OnHangup", nullptr, 9, 1, &nLength), &nLength);
+  EXPECT_EQ(libRPC_DispatchEvent(psSession_, 1, 0), 3);
+  EXPECT_EQ(g_nEvents, 1);
+  EXPECT_EQ(peer_.ReadClass('E').size(), 24u);
+  EXPECT_EQ(g_strSocketCalls, "NTN");
 }
 
 TEST_F(SessionTest, CallWhileDownIsRefusedWithinOneRound) {
