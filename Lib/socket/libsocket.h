@@ -72,7 +72,10 @@ int libsocket_nvwrite(int sock, const char* buf, int len, int timeoutSec);
 // Sends `count` ICMP echo requests of `dataSize` data bytes to `dest` (name or numeric address,
 // IPv4 or IPv6), each waiting `timeoutMs` for its own echo reply. Uses a raw ICMP socket when
 // the process may open one, else the unprivileged ICMP datagram socket where the system allows
-// it. Outputs may be null; shortest time starts at 268435455. Progress lines at TRACE.
+// it. The family of the first destination resolved is kept for the process and is the family
+// asked for in every later resolution (after an IPv4 ping, a host with only IPv6 addresses is
+// a bad destination name). Outputs may be null; shortest time starts at 268435455. Progress
+// lines at TRACE.
 // 1 every request answered (also count <= 0), 0 some timed out, -1 failure after a log line.
 int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int ttl, int* sent,
                    int* received, int* minMs, int* maxMs, int* avgMs, int* lastTtl, bool progress);
@@ -96,7 +99,8 @@ int libsocket_set_ttl(int sock, int nTtl);
 inline constexpr int LIBSOCKET_ICMP_HEADER_SIZE = 8;
 void libsocket_init_icmp_header(unsigned char* lpMessage, int nDataSize);
 int libsocket_init_icmp6_header(unsigned char* lpMessage, int nDataSize);  // returns 8
-// Stamps the sequence field with the low 16 bits of the millisecond tick, low byte first.
+// Stamps the sequence field with the low 16 bits of the millisecond tick, low byte first, once
+// the ping keeps a family (IPv4 or IPv6); before any destination was resolved it leaves it.
 void libsocket_set_icmp_sequence(unsigned char* lpMessage);
 // Sets the checksum field for the family of the destination.
 void libsocket_compute_icmp_checksum(int sock, unsigned char* lpMessage, int nLength,

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "clock.h"
 #include "libsocket.h"
 #include "libsocket_internal.h"
 #include "socket_test_util.h"
@@ -50,7 +51,18 @@ bool RawAllowed() {
   return true;
 }
 
-class PingLoopback : public ::testing::TestWithParam<const char*> {};
+// The ping keeps the family of its first destination for the process; every test starts
+// without one, as a fresh process does, whatever ran before it in this one.
+class LibSocketPing : public ::testing::Test {
+ protected:
+  void SetUp() override { libsocket_internal::ForgetPingFamilyForTesting(); }
+  void TearDown() override { libsocket_internal::ForgetPingFamilyForTesting(); }
+};
+
+class PingLoopback : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { libsocket_internal::ForgetPingFamilyForTesting(); }
+};
 
 TEST_P(PingLoopback, EveryRequestIsAnswered) {
   CapturedLog log;
@@ -81,16 +93,57 @@ TEST_P(PingLoopback, EveryRequestIsAnswered) {
 
 INSTANTIATE_TEST_SUITE_P(Families, PingLoopback, ::testing::Values("127.0.0.1", "::1"));
 
-TEST(LibSocketPing, BothFamiliesWorkInOneProcess) {
-  if (!RawAllowed() && !DatagramPingAllowed()) GTEST_SKIP() << "no ICMP socket for this process";
-  // An IPv4 ping must not narrow the resolution of every later ping to IPv4.
-  Stats s;
-  EXPECT_EQ(Ping("127.0.0.1", 1, 1500, &s), 1);
-  EXPECT_EQ(Ping("::1", 1, 1500, &s), 1);
-  EXPECT_EQ(Ping("127.0.0.1", 1, 1500, &s), 1);
+// The first destination resolved fixes the family for the process: an address of the other
+// family is then asked for with this family's hint and is no destination at all. Resolution
+// comes before the socket, so this holds whether or not the process may ping.
+TEST_F(LibSocketPing, TheFirstResolvedFamilyIsKeptForTheProcess) {
+  struct Case {
+    const char* first;
+    int family;
+    const char* other;
+  } const cases[] = {{"127.0.0.1", AF_INET, "::1"}, {"::1", AF_INET6, "127.0.0.1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    libsocket_internal::ForgetPingFamilyForTesting();
+    EXPECT_EQ(libsocket_internal::PingFamily(), AF_UNSPEC);
+    Stats s;
+    Ping(c.first, 0, 100, &s);  // resolves, sends nothing
+    EXPECT_EQ(libsocket_internal::PingFamily(), c.family);
+    CapturedLog log;
+    EXPECT_EQ(Ping(c.other, 1, 100, &s), -1);
+    EXPECT_EQ(s.sent, 0);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u) << log.Dump();
+    EXPECT_TRUE(StartsWith(lines[0], CapturedLog::Expected("INFO", "libsocket_resolve_address:: Invalid address " +
+                                                                       std::string(c.other))))
+        << lines[0];
+    EXPECT_EQ(lines[1], CapturedLog::Expected("INFO", "libsocket_ping:: bad destination name : " +
+                                                          std::string(c.other)));
+    EXPECT_EQ(libsocket_internal::PingFamily(), c.family) << "a failed resolution keeps what was kept";
+  }
 }
 
-TEST(LibSocketPing, QuietWithoutProgressAndNullOutputs) {
+// Before any destination was resolved there is no family to stamp a request for; after, the
+// sequence is the low 16 bits of the tick, low byte first.
+TEST_F(LibSocketPing, TheSequenceIsStampedOnceAFamilyIsKept) {
+  platform::FakeClock clock;
+  clock.Advance(0x1234 - static_cast<std::int64_t>(clock.Tick() & 0xFFFF) + 0x10000);
+  platform::SetClockForTesting(&clock);
+  unsigned char message[8 + 4];
+  libsocket_init_icmp_header(message, 4);
+  message[6] = message[7] = 0xAA;
+  libsocket_set_icmp_sequence(message);
+  EXPECT_EQ(message[6], 0xAA);
+  EXPECT_EQ(message[7], 0xAA);
+  Stats s;
+  Ping("127.0.0.1", 0, 100, &s);
+  libsocket_set_icmp_sequence(message);
+  platform::SetClockForTesting(nullptr);
+  EXPECT_EQ(message[6], 0x34);
+  EXPECT_EQ(message[7], 0x12);
+}
+
+TEST_F(LibSocketPing, QuietWithoutProgressAndNullOutputs) {
   CapturedLog log;
   if (!RawAllowed() && !DatagramPingAllowed()) GTEST_SKIP() << "no ICMP socket for this process";
   EXPECT_EQ(libsocket_ping("127.0.0.1", 0, 2, 1500, 64, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -99,7 +152,7 @@ TEST(LibSocketPing, QuietWithoutProgressAndNullOutputs) {
   EXPECT_TRUE(log.Lines().empty()) << log.Dump();
 }
 
-TEST(LibSocketPing, CountZeroSendsNothingAndSucceeds) {
+TEST_F(LibSocketPing, CountZeroSendsNothingAndSucceeds) {
   Stats s;
   EXPECT_EQ(Ping("127.0.0.1", 0, 1500, &s), DatagramPingAllowed() || RawAllowed() ? 1 : -1);
   EXPECT_EQ(s.sent, 0);
@@ -110,7 +163,7 @@ TEST(LibSocketPing, CountZeroSendsNothingAndSucceeds) {
   EXPECT_EQ(s.lastTtl, 0);
 }
 
-TEST(LibSocketPing, UnresolvableDestinationGivesTwoInfoLines) {
+TEST_F(LibSocketPing, UnresolvableDestinationGivesTwoInfoLines) {
   CapturedLog log;
   Stats s;
   EXPECT_EQ(Ping("no-such-host.invalid", 2, 100, &s), -1);
@@ -128,8 +181,9 @@ TEST(LibSocketPing, UnresolvableDestinationGivesTwoInfoLines) {
                                             "no-such-host.invalid"));
 }
 
-TEST(LibSocketPing, NoIcmpSocketOfEitherKindIsAnErrorWithItsReason) {
+TEST_F(LibSocketPing, NoIcmpSocketOfEitherKindIsAnErrorWithItsReason) {
   for (const char* dest : {"127.0.0.1", "::1"}) {
+    libsocket_internal::ForgetPingFamilyForTesting();
     CapturedLog log;
     DenialGuard deny(libsocket_internal::kDenyRaw | libsocket_internal::kDenyDatagram);
     Stats s;
@@ -149,7 +203,7 @@ TEST(LibSocketPing, NoIcmpSocketOfEitherKindIsAnErrorWithItsReason) {
   }
 }
 
-TEST(LibSocketPing, WithoutRawSocketsTheSystemsDatagramRuleDecides) {
+TEST_F(LibSocketPing, WithoutRawSocketsTheSystemsDatagramRuleDecides) {
   // What this machine allows, checked either way: the datagram socket answers when the group
   // is inside net.ipv4.ping_group_range, else the refusal is reported.
   CapturedLog log;
@@ -169,7 +223,7 @@ TEST(LibSocketPing, WithoutRawSocketsTheSystemsDatagramRuleDecides) {
 
 // In a network namespace of its own the test may allow datagram ICMP sockets to every group,
 // so the unprivileged path is run for real whatever the machine's setting.
-TEST(LibSocketPing, DatagramSocketPingsBothFamilies) {
+TEST_F(LibSocketPing, DatagramSocketPingsBothFamilies) {
   CapturedLog log;
   std::string report = sockettest::InPrivateNetwork([] {
     std::string failures;
@@ -178,6 +232,7 @@ TEST(LibSocketPing, DatagramSocketPingsBothFamilies) {
     }
     DenialGuard deny(libsocket_internal::kDenyRaw);
     for (const char* dest : {"127.0.0.1", "::1"}) {
+      libsocket_internal::ForgetPingFamilyForTesting();
       Stats s;
       int result = Ping(dest, 2, 1500, &s, true);
       Check(failures, result == 1, std::string(dest) + " result " + std::to_string(result));
@@ -193,7 +248,7 @@ TEST(LibSocketPing, DatagramSocketPingsBothFamilies) {
 
 // A destination that does not answer: loopback told to ignore echo requests, in a namespace
 // of its own.
-TEST(LibSocketPing, SilentHostTimesOutEachRequest) {
+TEST_F(LibSocketPing, SilentHostTimesOutEachRequest) {
   CapturedLog log;
   std::string report = sockettest::InPrivateNetwork([] {
     std::string failures;
@@ -221,7 +276,7 @@ TEST(LibSocketPing, SilentHostTimesOutEachRequest) {
   EXPECT_EQ(timedOut, 2) << log.Dump();
 }
 
-TEST(LibSocketPing, RefusesANegativeOrOversizedDataSize) {
+TEST_F(LibSocketPing, RefusesANegativeOrOversizedDataSize) {
   if (!RawAllowed() && !DatagramPingAllowed()) GTEST_SKIP() << "no ICMP socket for this process";
   for (int size : {-1, 70000}) {
     CapturedLog log;
@@ -234,14 +289,14 @@ TEST(LibSocketPing, RefusesANegativeOrOversizedDataSize) {
   }
 }
 
-TEST(LibSocketPing, LargestDataSizeStillTravels) {
+TEST_F(LibSocketPing, LargestDataSizeStillTravels) {
   if (!RawAllowed() && !DatagramPingAllowed()) GTEST_SKIP() << "no ICMP socket for this process";
   Stats s;
   EXPECT_EQ(Ping("127.0.0.1", 1, 1500, &s, false, 65507), 1);
   EXPECT_EQ(s.received, 1);
 }
 
-TEST(LibSocketPing, SetTtlRefusesSocketsThatAreNotIp) {
+TEST_F(LibSocketPing, SetTtlRefusesSocketsThatAreNotIp) {
   CapturedLog log;
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
@@ -260,7 +315,7 @@ TEST(LibSocketPing, SetTtlRefusesSocketsThatAreNotIp) {
   close(udp);
 }
 
-TEST(LibSocketPing, PrintAddressGivesTheNumericHostCutToTheBuffer) {
+TEST_F(LibSocketPing, PrintAddressGivesTheNumericHostCutToTheBuffer) {
   sockaddr_in6 address{};
   address.sin6_family = AF_INET6;
   address.sin6_addr = in6addr_loopback;
