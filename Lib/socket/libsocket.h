@@ -74,8 +74,8 @@ int libsocket_nvwrite(int sock, const char* buf, int len, int timeoutSec);
 // the process may open one, else the unprivileged ICMP datagram socket where the system allows
 // it. The family of the first destination resolved is kept for the process and is the family
 // asked for in every later resolution (after an IPv4 ping, a host with only IPv6 addresses is
-// a bad destination name). Outputs may be null; shortest time starts at 268435455. Progress
-// lines at TRACE.
+// a bad destination name). Outputs may be null; shortest time starts at 268435455; the average
+// is the total of the reply times over the requests sent so far. Progress lines at TRACE.
 // 1 every request answered (also count <= 0), 0 some timed out, -1 failure after a log line.
 int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int ttl, int* sent,
                    int* received, int* minMs, int* maxMs, int* avgMs, int* lastTtl, bool progress);

@@ -310,8 +310,9 @@ int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int
     Set(out.received, nReceived);
     Set(out.minMs, shortest);
     Set(out.maxMs, longest);
-    // The mean of the replies that came, not of every request sent.
-    Set(out.avgMs, total > 0 ? static_cast<int>(total / nReceived) : 0);
+    // Over every request sent so far, a timed-out one included: requests that go unanswered
+    // pull the figure down, as the callers of this figure have always read it.
+    Set(out.avgMs, total > 0 ? static_cast<int>(total / (i + 1)) : 0);
     Set(out.lastTtl, replyTtl);
 
     if (progress) {

@@ -1,9 +1,13 @@
 // The reachability ping of loopback, over raw and datagram ICMP sockets, and its failures.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "clock.h"
 #include "libsocket.h"
@@ -274,6 +278,103 @@ TEST_F(LibSocketPing, SilentHostTimesOutEachRequest) {
     if (line == CapturedLog::Expected("TRACE", "Request timed out.")) ++timedOut;
   }
   EXPECT_EQ(timedOut, 2) << log.Dump();
+}
+
+// Answers the echo requests that reach loopback in place of the kernel (told to ignore them):
+// request n (from 1) is answered after the test's clock has moved delaysMs[n - 1] ms, or not at
+// all when that is negative.
+class EchoResponder {
+ public:
+  EchoResponder(platform::FakeClock* clock, std::vector<int> delaysMs)
+      : clock_(clock), delays_(std::move(delaysMs)) {
+    fd_ = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    if (fd_ >= 0) thread_ = std::thread([this] { Run(); });
+  }
+  ~EchoResponder() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  void Run() {
+    size_t next = 0;
+    unsigned char packet[2048];
+    while (!stop_ && next < delays_.size()) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) != 1) continue;
+      sockaddr_in from{};
+      socklen_t length = sizeof from;
+      ssize_t got = recvfrom(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      if (got < 28) continue;
+      const size_t header = static_cast<size_t>(packet[0] & 0x0F) * 4;
+      if (static_cast<size_t>(got) < header + 8 || packet[header] != 8) continue;  // echo requests only
+      const int delay = delays_[next++];
+      if (delay < 0) continue;
+      clock_->Advance(delay);
+      unsigned char* reply = packet + header;
+      const size_t n = static_cast<size_t>(got) - header;
+      reply[0] = 0;  // echo reply, same identifier, sequence and data
+      reply[2] = reply[3] = 0;
+      unsigned short sum = libsocket_checksum(reply, static_cast<int>(n));
+      std::memcpy(reply + 2, &sum, 2);
+      sendto(fd_, reply, n, 0, reinterpret_cast<sockaddr*>(&from), length);
+    }
+  }
+
+  platform::FakeClock* clock_;
+  std::vector<int> delays_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The average is the total of the reply times over the requests sent so far, so a request
+// that went unanswered lowers it; shortest and longest are over the replies only, and a last
+// request that times out leaves every figure as the reply before it set it.
+TEST_F(LibSocketPing, TheAverageCountsEveryRequestSent) {
+  CapturedLog log;
+  std::string report = sockettest::InPrivateNetwork([] {
+    std::string failures;
+    if (!sockettest::WriteProcFile("/proc/sys/net/ipv4/icmp_echo_ignore_all", "1")) {
+      return std::string("skip: cannot silence the kernel's echo replies");
+    }
+    struct Case {
+      std::vector<int> delaysMs;  // per request; -1: unanswered
+      int received, minMs, maxMs, avgMs;
+    } const cases[] = {
+        {{-1, 40, 20}, 2, 20, 40, 20},      // 60 ms over 3 requests
+        {{90, -1, -1, 30}, 2, 30, 90, 30},  // 120 ms over 4
+        {{50, 10, -1}, 2, 10, 50, 30},      // 60 ms over 2; the third changes nothing
+    };
+    for (const Case& c : cases) {
+      const std::string name = "case with " + std::to_string(c.delaysMs.size()) + " requests, avg " +
+                               std::to_string(c.avgMs) + ": ";
+      platform::FakeClock clock;
+      platform::SetClockForTesting(&clock);
+      Stats s;
+      int result = -2;
+      {
+        EchoResponder responder(&clock, c.delaysMs);
+        if (!responder.ok()) {
+          platform::SetClockForTesting(nullptr);
+          return std::string("skip: no raw ICMP socket to answer with");
+        }
+        result = Ping("127.0.0.1", static_cast<int>(c.delaysMs.size()), 300, &s);
+      }
+      platform::SetClockForTesting(nullptr);
+      Check(failures, result == 0, name + "result " + std::to_string(result));
+      Check(failures, s.sent == static_cast<int>(c.delaysMs.size()), name + "sent " + std::to_string(s.sent));
+      Check(failures, s.received == c.received, name + "received " + std::to_string(s.received));
+      Check(failures, s.minMs == c.minMs, name + "shortest " + std::to_string(s.minMs));
+      Check(failures, s.maxMs == c.maxMs, name + "longest " + std::to_string(s.maxMs));
+      Check(failures, s.avgMs == c.avgMs, name + "average " + std::to_string(s.avgMs));
+    }
+    return failures;
+  });
+  if (report.rfind("skip:", 0) == 0) GTEST_SKIP() << report;
+  EXPECT_EQ(report, "") << log.Dump();
 }
 
 TEST_F(LibSocketPing, RefusesANegativeOrOversizedDataSize) {
