@@ -93,6 +93,22 @@ int libsocket_print_address(const sockaddr* psAddr, socklen_t nAddrLength, char*
 // Unicast TTL (IPv4) or hop limit (IPv6) of the socket. 0, or -1 after an ERROR line.
 int libsocket_set_ttl(int sock, int nTtl);
 
+// One posted receive-from, in place of an overlapped structure and its event object. Posting
+// tries the receive at once without waiting: either it completed (bPending false, nReceived
+// bytes in the buffer, the source in the caller's area and its length stored), or it is
+// pending (bPending true): the socket becomes readable when a datagram arrives (poll it as
+// the event is waited for), and posting again then completes it.
+struct LibSocketOverlapped {
+  bool bPending = false;
+  int nReceived = 0;
+};
+
+// Starts a receive-from (no flags besides not waiting) into lpBuffer (nLength bytes), the
+// source address into psFrom (*pnFromLength bytes in, its length out). 0 when it completed at
+// once or is pending (see LibSocketOverlapped), or -1 after an ERROR line.
+int libsocket_post_recvfrom(int sock, char* lpBuffer, int nLength, sockaddr* psFrom,
+                            socklen_t* pnFromLength, LibSocketOverlapped* psOverlapped);
+
 // Echo request layout: type, code, checksum, identifier (low 16 bits of the process id, low
 // byte first), sequence, then n data bytes (0x45 for IPv4, 0x23 for IPv6). The buffer holds at
 // least 8 + nDataSize bytes.

@@ -377,6 +377,63 @@ TEST_F(LibSocketPing, TheAverageCountsEveryRequestSent) {
   EXPECT_EQ(report, "") << log.Dump();
 }
 
+// A receive posted before anything arrived is pending; once the socket is readable, posting
+// again completes it with the bytes and their source. One on a closed descriptor fails.
+TEST_F(LibSocketPing, PostRecvfromCompletesAtOnceOrIsPending) {
+  CapturedLog log;
+  int receiver = socket(AF_INET, SOCK_DGRAM, 0);
+  int sender = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(receiver, 0);
+  ASSERT_GE(sender, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(bind(sender, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(receiver, reinterpret_cast<sockaddr*>(&address), &length);
+  sockaddr_in senderAddress{};
+  length = sizeof senderAddress;
+  getsockname(sender, reinterpret_cast<sockaddr*>(&senderAddress), &length);
+
+  char buffer[64];
+  char area[128];
+  socklen_t areaLength = sizeof area;
+  LibSocketOverlapped overlapped;
+  overlapped.nReceived = 99;
+  EXPECT_EQ(libsocket_post_recvfrom(receiver, buffer, sizeof buffer, reinterpret_cast<sockaddr*>(area),
+                                    &areaLength, &overlapped),
+            0);
+  EXPECT_TRUE(overlapped.bPending);
+  EXPECT_EQ(overlapped.nReceived, 0);
+
+  ASSERT_EQ(sendto(sender, "echo", 4, 0, reinterpret_cast<sockaddr*>(&address), sizeof address), 4);
+  pollfd p{receiver, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 2000), 1) << "the datagram makes the socket readable, as the event would be set";
+  areaLength = sizeof area;
+  EXPECT_EQ(libsocket_post_recvfrom(receiver, buffer, sizeof buffer, reinterpret_cast<sockaddr*>(area),
+                                    &areaLength, &overlapped),
+            0);
+  EXPECT_FALSE(overlapped.bPending);
+  ASSERT_EQ(overlapped.nReceived, 4);
+  EXPECT_EQ(std::string(buffer, 4), "echo");
+  ASSERT_EQ(areaLength, sizeof(sockaddr_in));
+  const auto* from = reinterpret_cast<const sockaddr_in*>(area);
+  EXPECT_EQ(from->sin_port, senderAddress.sin_port);
+  EXPECT_EQ(from->sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+  EXPECT_TRUE(log.Lines().empty()) << log.Dump();
+
+  close(sender);
+  close(receiver);
+  areaLength = sizeof area;
+  EXPECT_EQ(libsocket_post_recvfrom(receiver, buffer, sizeof buffer, reinterpret_cast<sockaddr*>(area),
+                                    &areaLength, &overlapped),
+            -1);
+  EXPECT_TRUE(log.Has("ERROR", "libsocket_post_recvfrom:: WSARecvFrom failed : error code = " +
+                                   std::to_string(EBADF)))
+      << log.Dump();
+}
+
 TEST_F(LibSocketPing, RefusesANegativeOrOversizedDataSize) {
   if (!RawAllowed() && !DatagramPingAllowed()) GTEST_SKIP() << "no ICMP socket for this process";
   for (int size : {-1, 70000}) {
