@@ -13,8 +13,7 @@
 
 std::int16_t CCTILogic::AgentList_Request(const char* lpGroupID) {
   ctilog::Line(LOG_TRACE, "CCTILogic::AgentList_Request(%s)", lpGroupID != nullptr ? lpGroupID : "");
-  m_pAgentList.clear();
-  m_nAgentList = 0;
+  AgentList_Clear();
   CTIParams cIn;
   CTIParams cOut;
   libRPC_SetParam(cIn.get(), "strGroupID", lpGroupID != nullptr ? lpGroupID : "");
@@ -28,6 +27,11 @@ std::int16_t CCTILogic::AgentList_Request(const char* lpGroupID) {
   ctilog::Line(LOG_TRACE, nResult < 1 ? "CCTILogic::AgentList_Request::CTI_AGENT_LIST_RESULT_FAIL"
                                       : "CCTILogic::AgentList_Request::CTI_AGENT_LIST_RESULT_SUCCESS");
   return static_cast<std::int16_t>(nResult);
+}
+
+void CCTILogic::AgentList_Clear() {
+  m_pAgentList.clear();
+  m_nAgentList = 0;
 }
 
 std::string CCTILogic::AgentText(std::int16_t siPosition, std::size_t nOffset) const {
@@ -161,7 +165,9 @@ std::string CCTILogic::GetStatusInfo(const char* lpItem) const {
   } else if (strItem == "AS") {
     std::snprintf(szText, sizeof(szText), "%d", m_nAgentState);
   } else {
-    return ctilog::Cp949("(항목값입력에러)");
+    return StatusItemErrorText();
   }
   return szText;
 }
+
+std::string CCTILogic::StatusItemErrorText() { return ctilog::Cp949("(항목값입력에러)"); }

@@ -163,6 +163,8 @@ class CCTILogic {
 
   // ---- agent list ----
   std::int16_t AgentList_Request(const char* lpGroupID);
+  // What a failed request leaves: an empty list.
+  void AgentList_Clear();
   std::int16_t AgentListGetCount() const { return static_cast<std::int16_t>(m_nAgentList); }
   std::string AgentListGetAgentID(std::int16_t siPosition) const;
   std::string AgentListGetAgentName(std::int16_t siPosition) const;
@@ -193,6 +195,8 @@ class CCTILogic {
   const cti::MonitorList& GetMonitorList() const { return m_pMonitorList; }
 
   std::string GetStatusInfo(const char* lpItem) const;
+  // "(항목값입력에러)", the answer to an item that is none of the keys.
+  static std::string StatusItemErrorText();
   // The CP949 text of a result code.
   static std::string ErrorCodeToText(std::int16_t siCode);
 

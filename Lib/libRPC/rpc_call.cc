@@ -154,6 +154,24 @@ int libRPC_GetProperty(IFSession* psIFSession, const char* lpPropertyName, Data*
   return sHeader.nResult;
 }
 
+namespace {
+
+// The acknowledgement E/A of one event: 1, or -10022 when it could not be sent.
+int AcknowledgeEvent(IFSession* psIFSession, const char* lpName, int nTransactionId, int nResult) {
+  int nAckLength = 0;
+  char* lpAck = libRPC_Message_PackEvent(psIFSession, 'A', lpName, nullptr, nTransactionId, nResult, &nAckLength);
+  int nWritten = lpAck != nullptr ? psIFSession->pcSocket->Write(lpAck, nAckLength, nAckLength / 4096 + 1) : -1;
+  std::free(lpAck);
+  if (nWritten != nAckLength) {
+    rpc::LogError("%s::%s EVENT=[%s] HostIP=[%s], ServicePort=[%d]", "libRPC_RunHandler_Event",
+                  rpc::ErrorText(RPC_ERR_REPLY_SEND), lpName, psIFSession->szHost, psIFSession->nServicePort);
+    return RPC_ERR_REPLY_SEND;
+  }
+  return RPC_OK;
+}
+
+}  // namespace
+
 int libRPC_RunHandler_Event(IFSession* psIFSession, const char* lpMessage, int nLength) {
   RPC_ASSERT(psIFSession != NULL);
   RPC_ASSERT(psIFSession->psRefIFFormat != NULL);
@@ -163,11 +181,14 @@ int libRPC_RunHandler_Event(IFSession* psIFSession, const char* lpMessage, int n
   Params sIn;
   int nUnpack = libRPC_Message_UnpackEvent(lpMessage, nLength, &sHeader, szName, &sIn);
   if (nUnpack == RPC_ERR_PROTOCOL) {
-    // A malformed event is dropped whole: no handler sees half of it.
+    // A malformed event is dropped whole: no handler sees half of it. The server is still
+    // answered, with the protocol error as the result, so that it never waits for an
+    // acknowledgement that would not come; without a header there is nothing to answer.
     libRPC_FreeParams(&sIn);
     rpc::LogError("%s::%s EVENT=[%s] HostIP=[%s], ServicePort=[%d]", "libRPC_RunHandler_Event",
                   rpc::ErrorText(RPC_ERR_PROTOCOL), szName, psIFSession->szHost, psIFSession->nServicePort);
-    return RPC_OK;
+    if (sHeader.cKind != 'F') return RPC_OK;
+    return AcknowledgeEvent(psIFSession, szName, sHeader.nTransactionId, RPC_ERR_PROTOCOL);
   }
   EventInfo* psEvent = rpc::FindEvent(psIFSession->psRefIFFormat, szName);
   PFN_EVENT_HANDLER pfnHandler = psEvent != nullptr ? psEvent->pfnEventHandler : nullptr;
@@ -181,15 +202,5 @@ int libRPC_RunHandler_Event(IFSession* psIFSession, const char* lpMessage, int n
     nAckResult = sHeader.nResult;
   }
   libRPC_FreeParams(&sIn);
-  int nAckLength = 0;
-  char* lpAck = libRPC_Message_PackEvent(psIFSession, 'A', szName, nullptr, sHeader.nTransactionId, nAckResult,
-                                         &nAckLength);
-  int nWritten = lpAck != nullptr ? psIFSession->pcSocket->Write(lpAck, nAckLength, nAckLength / 4096 + 1) : -1;
-  std::free(lpAck);
-  if (nWritten != nAckLength) {
-    rpc::LogError("%s::%s EVENT=[%s] HostIP=[%s], ServicePort=[%d]", "libRPC_RunHandler_Event",
-                  rpc::ErrorText(RPC_ERR_REPLY_SEND), szName, psIFSession->szHost, psIFSession->nServicePort);
-    return RPC_ERR_REPLY_SEND;
-  }
-  return RPC_OK;
+  return AcknowledgeEvent(psIFSession, szName, sHeader.nTransactionId, nAckResult);
 }

@@ -146,13 +146,16 @@ void SendHeartbeat(IFSession* s) {
 }
 
 // Step 4: heartbeat after 30 s without a send; while disconnected, a reconnect every 30 s.
-void KeepAlive(IFSession* s) {
+// Not in the round that noticed a loss: the loss is reported (term-client handler) and its
+// socket closed only after the lock is released, and a connection made before that would be
+// announced to the host and then closed as the lost one. The next round reconnects instead.
+void KeepAlive(IFSession* s, bool bLostThisRound) {
   std::uint64_t tNow = platform::TickMs();
   if (!KeepAliveDue(s, tNow)) return;
   if (s->bConnected) {
     SendHeartbeat(s);
     MarkSent(s);
-  } else if (s->bReconnect) {
+  } else if (s->bReconnect && !bLostThisRound) {
     if (s->pcSocket->Reconnect() > 0) {
       s->bConnected = 1;
       if (s->pfnNewSocket != nullptr) s->pfnNewSocket(s, nullptr, s->pUserData);
@@ -212,7 +215,7 @@ int DispatchForClient(IFSession* s, int nMaxTransactions, int nMaxIdlePolls) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       ++nIdle;
     }
-    KeepAlive(s);
+    KeepAlive(s, bLost);
     MaintainTable(s);
     s->pcDispatchLock->Unlock();
 

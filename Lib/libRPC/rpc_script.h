@@ -14,6 +14,7 @@ enum class TokenSet { kWhitespaceOnly, kProperty, kMethod };
 struct Tokens {
   char (*lpSlots)[RPC_TOKEN_SIZE];  // the format's token buffer
   int nCount;
+  TokenSet eSet = TokenSet::kWhitespaceOnly;  // the set the statement was split with
 };
 
 // Splits lpStatement into the token buffer. Returns 1, RPC_ERR_EMPTY for no token at all,

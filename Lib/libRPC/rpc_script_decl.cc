@@ -164,8 +164,10 @@ int ParseValue(const Tokens& t, int at, Data* psData) {
     return RPC_ERR_SCRIPT_INITIAL;
   const char* lpText = t.lpSlots[at + 1];
   size_t nLength = std::strlen(lpText);
-  // The text between the quotes must be one ordinary token: an empty text is no value.
-  if (nLength == 1 && (IsDelimiter(lpText[0], TokenSet::kMethod))) return RPC_ERR_SCRIPT_INITIAL;
+  // The text between the quotes must be one ordinary token: an empty text is no value. What is
+  // ordinary depends on the statement: "," separates parameters, so only a property may have
+  // it as its whole text.
+  if (nLength == 1 && IsDelimiter(lpText[0], t.eSet)) return RPC_ERR_SCRIPT_INITIAL;
   if (nType == 1) {
     if (nLength != 1) return RPC_ERR_SCRIPT_INITIAL;
     psData->value.c = lpText[0];
@@ -264,6 +266,7 @@ int ParseParamList(const Tokens& t, int nOpen, Params* psIn, Params* psOut) {
 
 int Tokenize(const char* lpStatement, TokenSet eSet, int nMaxTokens, int nTooManyCode, Tokens* psTokens) {
   psTokens->nCount = 0;
+  psTokens->eSet = eSet;
   const char* p = lpStatement;
   while (true) {
     while (IsSpace(*p)) ++p;

@@ -72,7 +72,10 @@ int libsocket_nvwrite(int sock, const char* buf, int len, int timeoutSec);
 // Sends `count` ICMP echo requests of `dataSize` data bytes to `dest` (name or numeric address,
 // IPv4 or IPv6), each waiting `timeoutMs` for its own echo reply. Uses a raw ICMP socket when
 // the process may open one, else the unprivileged ICMP datagram socket where the system allows
-// it. Outputs may be null; shortest time starts at 268435455. Progress lines at TRACE.
+// it. The family of the first destination resolved is kept for the process and is the family
+// asked for in every later resolution (after an IPv4 ping, a host with only IPv6 addresses is
+// a bad destination name). Outputs may be null; shortest time starts at 268435455; the average
+// is the total of the reply times over the requests sent so far. Progress lines at TRACE.
 // 1 every request answered (also count <= 0), 0 some timed out, -1 failure after a log line.
 int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int ttl, int* sent,
                    int* received, int* minMs, int* maxMs, int* avgMs, int* lastTtl, bool progress);
@@ -90,13 +93,30 @@ int libsocket_print_address(const sockaddr* psAddr, socklen_t nAddrLength, char*
 // Unicast TTL (IPv4) or hop limit (IPv6) of the socket. 0, or -1 after an ERROR line.
 int libsocket_set_ttl(int sock, int nTtl);
 
+// One posted receive-from, in place of an overlapped structure and its event object. Posting
+// tries the receive at once without waiting: either it completed (bPending false, nReceived
+// bytes in the buffer, the source in the caller's area and its length stored), or it is
+// pending (bPending true): the socket becomes readable when a datagram arrives (poll it as
+// the event is waited for), and posting again then completes it.
+struct LibSocketOverlapped {
+  bool bPending = false;
+  int nReceived = 0;
+};
+
+// Starts a receive-from (no flags besides not waiting) into lpBuffer (nLength bytes), the
+// source address into psFrom (*pnFromLength bytes in, its length out). 0 when it completed at
+// once or is pending (see LibSocketOverlapped), or -1 after an ERROR line.
+int libsocket_post_recvfrom(int sock, char* lpBuffer, int nLength, sockaddr* psFrom,
+                            socklen_t* pnFromLength, LibSocketOverlapped* psOverlapped);
+
 // Echo request layout: type, code, checksum, identifier (low 16 bits of the process id, low
 // byte first), sequence, then n data bytes (0x45 for IPv4, 0x23 for IPv6). The buffer holds at
 // least 8 + nDataSize bytes.
 inline constexpr int LIBSOCKET_ICMP_HEADER_SIZE = 8;
 void libsocket_init_icmp_header(unsigned char* lpMessage, int nDataSize);
 int libsocket_init_icmp6_header(unsigned char* lpMessage, int nDataSize);  // returns 8
-// Stamps the sequence field with the low 16 bits of the millisecond tick, low byte first.
+// Stamps the sequence field with the low 16 bits of the millisecond tick, low byte first, once
+// the ping keeps a family (IPv4 or IPv6); before any destination was resolved it leaves it.
 void libsocket_set_icmp_sequence(unsigned char* lpMessage);
 // Sets the checksum field for the family of the destination.
 void libsocket_compute_icmp_checksum(int sock, unsigned char* lpMessage, int nLength,

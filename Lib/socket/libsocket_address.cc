@@ -1,4 +1,4 @@
-// Address resolution and printing for the ping, and the TTL of its socket.
+// Address resolution and printing for the ping, the TTL of its socket and its receive.
 #include <netdb.h>
 #include <netinet/in.h>
 
@@ -65,4 +65,29 @@ int libsocket_set_ttl(int sock, int nTtl) {
     return -1;
   }
   return 0;
+}
+
+int libsocket_post_recvfrom(int sock, char* lpBuffer, int nLength, sockaddr* psFrom,
+                            socklen_t* pnFromLength, LibSocketOverlapped* psOverlapped) {
+  int error = 0;
+  if (lpBuffer == nullptr || nLength < 0 || psOverlapped == nullptr) {
+    error = EINVAL;
+  } else {
+    psOverlapped->bPending = false;
+    psOverlapped->nReceived = 0;
+    ssize_t got = recvfrom(sock, lpBuffer, static_cast<size_t>(nLength), MSG_DONTWAIT, psFrom,
+                           pnFromLength);
+    if (got >= 0) {
+      psOverlapped->nReceived = static_cast<int>(got);
+      return 0;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+      psOverlapped->bPending = true;
+      return 0;
+    }
+    error = errno;
+  }
+  libsocket_log(libsocket_flags(LOG_ERROR), "%s:: WSARecvFrom failed : error code = %d",
+                "libsocket_post_recvfrom", error);
+  return -1;
 }

@@ -59,6 +59,9 @@ int libsocket_init_icmp6_header(unsigned char* lpMessage, int nDataSize) {
 }
 
 void libsocket_set_icmp_sequence(unsigned char* lpMessage) {
+  // A request belongs to the family the ping keeps; before one is kept there is none to stamp.
+  const int family = libsocket_internal::PingFamily();
+  if (family != AF_INET && family != AF_INET6) return;
   const std::uint64_t tick = platform::TickMs();
   lpMessage[6] = static_cast<unsigned char>(tick & 0xFF);
   lpMessage[7] = static_cast<unsigned char>((tick >> 8) & 0xFF);

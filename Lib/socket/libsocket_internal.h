@@ -22,6 +22,11 @@ inline constexpr int kDenyRaw = 1;
 inline constexpr int kDenyDatagram = 2;
 void SetPingSocketDenialForTesting(int nMask);
 
+// The address family the ping keeps for the process (AF_UNSPEC until its first resolution),
+// and a way back to "none kept" so that tests of either family can run in one process.
+int PingFamily();
+void ForgetPingFamilyForTesting();
+
 // Makes sure a descriptor is never 0, which the callers read as "no socket": a socket that
 // landed on 0 (standard input closed) is moved up. Returns the usable descriptor or -1.
 int AvoidZero(int fd);

@@ -2,8 +2,10 @@
 //
 // A raw ICMP socket needs CAP_NET_RAW; without it the kernel's ICMP datagram socket serves
 // when the process's group is inside net.ipv4.ping_group_range (that socket puts its own
-// identifier into the request and hands over only replies to it, without IP header). Every
-// destination is resolved on its own, so an IPv4 ping never narrows a later IPv6 one.
+// identifier into the request and hands over only replies to it, without IP header). The
+// family of the first destination resolved is kept for the process and asked for in every
+// later resolution: a process pings one kind of network, and a host name that has addresses
+// of both families keeps being reached over the same one.
 #include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -28,6 +30,9 @@ constexpr int kAddressArea = 128;
 constexpr int kMaxDataSize = 65507;  // the most an IPv4 datagram can carry after 8 ICMP bytes
 
 std::atomic<int> g_denied{0};
+// The kept address family, unspecified until a destination has been resolved. The ICMP
+// protocol number follows from it.
+std::atomic<int> g_family{AF_UNSPEC};
 
 struct AddrInfoDeleter {
   void operator()(addrinfo* list) const {
@@ -165,6 +170,8 @@ Wait AwaitReply(int sock, int family, bool datagram, const unsigned char* idSeq,
 
 namespace libsocket_internal {
 void SetPingSocketDenialForTesting(int nMask) { g_denied = nMask; }
+int PingFamily() { return g_family.load(); }
+void ForgetPingFamilyForTesting() { g_family = AF_UNSPEC; }
 }  // namespace libsocket_internal
 
 int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int ttl, int* sent,
@@ -178,13 +185,14 @@ int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int
   Set(out.lastTtl, 0);
   const char* destination = dest != nullptr ? dest : "(null)";
 
-  AddrList target(dest != nullptr ? libsocket_resolve_address(dest, "0", AF_UNSPEC, 0, 0)
+  AddrList target(dest != nullptr ? libsocket_resolve_address(dest, "0", g_family.load(), 0, 0)
                                   : nullptr);
   if (!target) {
     libsocket_log(libsocket_flags(LOG_INFO), "%s:: bad destination name : %s", kFn, destination);
     return -1;
   }
   const int family = target->ai_family;
+  g_family = family;
   const int protocol =
       family == AF_INET6 ? static_cast<int>(IPPROTO_ICMPV6) : static_cast<int>(IPPROTO_ICMP);
   const sockaddr* destAddress = target->ai_addr;
@@ -302,8 +310,9 @@ int libsocket_ping(const char* dest, int dataSize, int count, int timeoutMs, int
     Set(out.received, nReceived);
     Set(out.minMs, shortest);
     Set(out.maxMs, longest);
-    // The mean of the replies that came, not of every request sent.
-    Set(out.avgMs, total > 0 ? static_cast<int>(total / nReceived) : 0);
+    // Over every request sent so far, a timed-out one included: requests that go unanswered
+    // pull the figure down, as the callers of this figure have always read it.
+    Set(out.avgMs, total > 0 ? static_cast<int>(total / (i + 1)) : 0);
     Set(out.lastTtl, replyTtl);
 
     if (progress) {

@@ -29,7 +29,7 @@ class CKavlonClientCtrl final : public component::TableObject<CKavlonClientCtrl>
   static const component::DispatchTable<CKavlonClientCtrl>& Table();
   static const component::TypeInfo* Events();
 
-  // Text arguments are checked for a CP949 form before the table runs a member.
+  // The table's Invoke, and a property put that succeeded marks the control modified.
   component::HRESULT Invoke(component::DispId id, component::InvokeKind kind, const component::Args& args,
                             component::Variant* result, std::size_t* arg_error) override;
   component::HRESULT Draw(component::DrawContext* context, const component::Rect& bounds) override;

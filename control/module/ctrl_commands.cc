@@ -5,6 +5,14 @@
 
 namespace telvoq {
 
+namespace {
+
+// A command whose text has no CP949 form is not sent: it answers as a command that reached no
+// server does, rather than dialling or transferring to a number the conversion altered.
+constexpr std::int16_t kNotSent = 0;
+
+}  // namespace
+
 std::int32_t CKavlonClientCtrl::Login() { return m_pCTILogic->HostLogin(false); }
 
 std::int32_t CKavlonClientCtrl::AdminLogin() { return m_pCTILogic->HostLogin(true); }
@@ -16,7 +24,9 @@ std::int16_t CKavlonClientCtrl::Offhook() { return m_pCTILogic->Offhook(); }
 std::int16_t CKavlonClientCtrl::Onhook() { return m_pCTILogic->Onhook(); }
 
 std::int16_t CKavlonClientCtrl::Digit(const std::u16string& bstrDigit) {
-  return m_pCTILogic->Digit(ToCp949(bstrDigit).c_str());
+  std::string strDigit;
+  if (!TextIn("Digit", "bstrDigit", bstrDigit, &strDigit)) return kNotSent;
+  return m_pCTILogic->Digit(strDigit.c_str());
 }
 
 std::int16_t CKavlonClientCtrl::Hookflush() { return m_pCTILogic->Hookflush(); }
@@ -33,12 +43,16 @@ std::int16_t CKavlonClientCtrl::StartRecord() { return m_pCTILogic->StartRecord(
 
 std::int16_t CKavlonClientCtrl::CallTransfer(const std::u16string& bstrData, std::int16_t siMode,
                                              std::int16_t siHookType) {
-  return m_pCTILogic->CallTransfer(ToCp949(bstrData).c_str(), siMode, siHookType);
+  std::string strData;
+  if (!TextIn("CallTransfer", "bstrData", bstrData, &strData)) return kNotSent;
+  return m_pCTILogic->CallTransfer(strData.c_str(), siMode, siHookType);
 }
 
 std::int16_t CKavlonClientCtrl::MakeCall(const std::u16string& bstrDigit, std::int16_t siMode, std::int32_t bDoRecord,
                                          std::int16_t siOutboundType) {
-  return m_pCTILogic->MakeCall(ToCp949(bstrDigit).c_str(), siMode, bDoRecord, siOutboundType);
+  std::string strDigit;
+  if (!TextIn("MakeCall", "bstrDigit", bstrDigit, &strDigit)) return kNotSent;
+  return m_pCTILogic->MakeCall(strDigit.c_str(), siMode, bDoRecord, siOutboundType);
 }
 
 std::int16_t CKavlonClientCtrl::CallLog(const std::u16string& bstrCustomID, const std::u16string& bstrCustomTypeCode,
@@ -56,7 +70,9 @@ bool CKavlonClientCtrl::GetScreenPhoneState() { return m_pCTILogic->GetScreenPho
 std::int16_t CKavlonClientCtrl::SetAgentState(std::int16_t siState) { return m_pCTILogic->SetAgentState(siState); }
 
 std::int16_t CKavlonClientCtrl::SetCallerID(const std::u16string& bstrCallerID) {
-  return m_pCTILogic->SetCallerID(ToCp949(bstrCallerID).c_str());
+  std::string strCallerID;
+  if (!TextIn("SetCallerID", "bstrCallerID", bstrCallerID, &strCallerID)) return kNotSent;
+  return m_pCTILogic->SetCallerID(strCallerID.c_str());
 }
 
 std::int16_t CKavlonClientCtrl::PlaySound(std::int16_t siMode) { return m_pCTILogic->PlaySound(siMode); }

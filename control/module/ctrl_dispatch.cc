@@ -2,13 +2,8 @@
 // (spelt as hosts have always bound it, misspellings included), parameter names and types,
 // bound to the member that serves it. The type information hosts read is built from this
 // same table, so the two cannot disagree.
-#include <algorithm>
-#include <iterator>
-
-#include "cti_log.h"
 #include "ctrl_class.h"
 #include "ctrl_ids.h"
-#include "ctrl_text.h"
 
 namespace telvoq {
 
@@ -131,19 +126,6 @@ void C::AddCommandsAndData(Table_t& t) {
   t.Method(component::kDispIdAboutBox, "AboutBox", &C::AboutBox);
 }
 
-namespace {
-
-// Members whose text arguments reach the CTI server, the registry or a setting: a text with no
-// CP949 form is refused there rather than sent altered. Members with fixed answers, and those
-// that only log their text, take any text.
-constexpr component::DispId kTextChecked[] = {4, 5, 6, 12, 13, 14, 15, 20, 33, 42, 69, 70, 96, 99};
-
-bool ChecksText(component::DispId id) {
-  return std::find(std::begin(kTextChecked), std::end(kTextChecked), id) != std::end(kTextChecked);
-}
-
-}  // namespace
-
 const component::DispatchTable<CKavlonClientCtrl>& CKavlonClientCtrl::Table() {
   static const component::DispatchTable<C> table = [] {
     component::DispatchTable<C> t(kDispatchName, component::GuidOf(kDispatchIid));
@@ -159,15 +141,6 @@ const component::DispatchTable<CKavlonClientCtrl>& CKavlonClientCtrl::Table() {
 component::HRESULT CKavlonClientCtrl::Invoke(component::DispId id, component::InvokeKind kind,
                                              const component::Args& args, component::Variant* result,
                                              std::size_t* arg_error) {
-  if (kind != component::InvokeKind::kPropertyGet && ChecksText(id)) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      if (args[i].type() == component::VarType::kText && !FitsCp949(args[i].text_value())) {
-        ctilog::Line(LOG_ERROR, "CKavlonClientCtrl::Invoke(%d)::argument %zu has no CP949 form", id, i + 1);
-        if (arg_error != nullptr) *arg_error = i;
-        return component::DISP_E_TYPEMISMATCH;
-      }
-    }
-  }
   const component::HRESULT hr = TableObject::Invoke(id, kind, args, result, arg_error);
   // Every property set marks the control modified, though none of them is ever saved.
   if (kind == component::InvokeKind::kPropertyPut && component::Succeeded(hr)) SetModifiedFlag();

@@ -5,8 +5,16 @@
 
 namespace telvoq {
 
+// A group ID without a CP949 form asks for nothing: 0, as a request that reached no server,
+// and the list is emptied as every request that fails leaves it, so a host that reads on
+// never takes the previous group's agents for the answer.
 std::int16_t CKavlonClientCtrl::AgentListRequest(const std::u16string& bstrGroupID) {
-  return m_pCTILogic->AgentList_Request(ToCp949(bstrGroupID).c_str());
+  std::string strGroupID;
+  if (!TextIn("AgentListRequest", "bstrGroupID", bstrGroupID, &strGroupID)) {
+    m_pCTILogic->AgentList_Clear();
+    return 0;
+  }
+  return m_pCTILogic->AgentList_Request(strGroupID.c_str());
 }
 
 std::int16_t CKavlonClientCtrl::AgentListGetCount() { return m_pCTILogic->AgentListGetCount(); }
@@ -43,9 +51,16 @@ std::int16_t CKavlonClientCtrl::TransferListRequest() { return m_pCTILogic->Tran
 
 std::int16_t CKavlonClientCtrl::TransferListGetCount() { return m_pCTILogic->TransferListGetCount(); }
 
+// Texts without a CP949 form would be sent with every monitoring query; refused, monitoring
+// stays as it was and the host gets -99, whose text asks it to try again.
 std::int16_t CKavlonClientCtrl::StartAgentMonitoring(const std::u16string& bstrGroupID,
                                                      const std::u16string& bstrACDGroupDN) {
-  return m_pCTILogic->StartAgentMonitoring(ToCp949(bstrGroupID).c_str(), ToCp949(bstrACDGroupDN).c_str());
+  std::string strGroupID;
+  std::string strACDGroupDN;
+  if (!TextIn("StartAgentMonitoring", "bstrGroupID", bstrGroupID, &strGroupID) ||
+      !TextIn("StartAgentMonitoring", "bstrACDGroupDN", bstrACDGroupDN, &strACDGroupDN))
+    return KLC_NOT_SUPPORTED;
+  return m_pCTILogic->StartAgentMonitoring(strGroupID.c_str(), strACDGroupDN.c_str());
 }
 
 std::int16_t CKavlonClientCtrl::StopAgentMonitoring() { return m_pCTILogic->StopAgentMonitoring(); }
@@ -72,8 +87,11 @@ std::int16_t CKavlonClientCtrl::SetStatusUpdateTimer(std::int16_t siSecond) {
   return m_pCTILogic->SetStatusUpdateTimer(siSecond);
 }
 
+// An item without a CP949 form is no item: the error text any unknown item gets.
 std::u16string CKavlonClientCtrl::GetStatusInfo(const std::u16string& bstrItem) {
-  return FromCp949(m_pCTILogic->GetStatusInfo(ToCp949(bstrItem).c_str()));
+  std::string strItem;
+  if (!TextIn("GetStatusInfo", "bstrItem", bstrItem, &strItem)) return FromCp949(CCTILogic::StatusItemErrorText());
+  return FromCp949(m_pCTILogic->GetStatusInfo(strItem.c_str()));
 }
 
 }  // namespace telvoq

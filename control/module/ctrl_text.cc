@@ -3,6 +3,7 @@
 #include "ctrl_text.h"
 
 #include "codepage.h"
+#include "cti_log.h"
 
 namespace telvoq {
 
@@ -18,6 +19,14 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool FitsCp949(std::u16string_view text) {
   std::string ignored;
   return platform::Utf16ToCp949(text, &ignored);
+}
+
+bool TextIn(const char* lpMember, const char* lpArgument, std::u16string_view text, std::string* out) {
+  out->clear();
+  if (platform::Utf16ToCp949(text, out)) return true;
+  out->clear();
+  ctilog::Line(LOG_ERROR, "CKavlonClientCtrl::%s - %s has no CP949 form, refused", lpMember, lpArgument);
+  return false;
 }
 
 std::string ToCp949(std::u16string_view text) {

@@ -36,19 +36,35 @@ TEST(Data, TypedReadsCheckTypeAndSize) {
   libRPC_FreeData(&sText);
 }
 
-TEST(Data, UnusedAndUnknownTypeCodesReadAsNoValue) {
-  for (int nType : {0, 10, 13, 15, 22, 23, 200}) {
-    Data sData;
-    libRPC_InitData(&sData);
-    sData.nType = nType;
-    sData.nSize = 4;
-    int nStatus = 0;
-    libRPC_GetDataInt(&sData, &nStatus);
-    EXPECT_EQ(nStatus, -10008) << nType;
-    libRPC_GetDataString(&sData, nullptr, &nStatus);
-    EXPECT_EQ(nStatus, -10008) << nType;
-    libRPC_GetDataVariant(&sData, nullptr, &nStatus);
-    EXPECT_EQ(nStatus, -10008) << nType;
+// 0 and the codes above 22 are no value; the unused codes 10 to 15 and 22 are a value of
+// another type to every read, whether a caller set them or a peer sent the type byte.
+TEST(Data, UnusedTypeCodesAreAnotherTypeAndUnknownOnesNoValue) {
+  struct Case {
+    int nType;
+    int nStatus;
+  } const kCases[] = {{0, -10008},  {10, -10007}, {11, -10007},  {12, -10007}, {13, -10007},
+                      {14, -10007}, {15, -10007}, {22, -10007}, {23, -10008}, {200, -10008}};
+  for (const Case& c : kCases) {
+    Data sSet, sReceived;
+    libRPC_InitData(&sSet);
+    sSet.nType = c.nType;
+    sSet.nSize = 4;
+    const char acItem[] = {static_cast<char>(c.nType)};
+    ASSERT_EQ(libRPC_Message_UnpackData(acItem, 1, &sReceived), 1) << c.nType;
+    for (Data* psData : {&sSet, &sReceived}) {
+      const char* lpWhich = psData == &sSet ? "set" : "received";
+      utiltest::CapturedLog log;
+      int nStatus = 0;
+      EXPECT_EQ(libRPC_GetDataInt(psData, &nStatus), 0);
+      EXPECT_EQ(nStatus, c.nStatus) << c.nType << " " << lpWhich;
+      EXPECT_EQ(libRPC_GetDataString(psData, nullptr, &nStatus), nullptr);
+      EXPECT_EQ(nStatus, c.nStatus) << c.nType << " " << lpWhich;
+      EXPECT_EQ(libRPC_GetDataVariant(psData, nullptr, &nStatus), nullptr);
+      EXPECT_EQ(nStatus, c.nStatus) << c.nType << " " << lpWhich;
+      EXPECT_NE(log.Text().find("libRPC_GetDataVariant::" + rpctest::ErrorText(c.nStatus)), std::string::npos)
+          << c.nType << " " << lpWhich;
+    }
+    libRPC_FreeData(&sReceived);
   }
 }
 

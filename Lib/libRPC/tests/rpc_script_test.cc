@@ -67,6 +67,40 @@ TEST(Script, DeclaredValues) {
   EXPECT_EQ(value("B").value.p, nullptr);
 }
 
+// "," is a token of its own only where it separates parameters: a property's text may be a
+// lone comma, a parameter's default may not.
+TEST(Script, ALoneCommaIsAPropertyValueButNoDefault) {
+  struct Case {
+    std::string script;
+    int code;
+    std::string value;  // the property P's stored bytes when accepted
+  } const cases[] = {
+      {In("properties", "char P = ',';"), 1, ","},
+      {In("properties", "x(1) P = \",\";"), 1, ","},
+      {In("properties", "x(3) P = \",\";"), 1, ",  "},
+      {In("properties", "string P = \",\";"), 1, ","},
+      {In("properties", "char(2) P = \",\";"), 1, std::string(",\0", 2)},
+      {In("properties", "x(2) P = \",a\";"), 1, ",a"},
+      {In("properties", "string P = \"(\";"), -10063, ""},
+      {In("methods", "int M(IN x(1) a = \",\");"), -10060, ""},
+      {In("methods", "int M(IN char a = ',');"), -10060, ""},
+      {In("events", "void E(IN string a = \",\");"), -10060, ""},
+  };
+  for (const Case& c : cases) {
+    Parsed p(c.script);
+    ASSERT_EQ(p.nResult, c.code) << c.script;
+    if (c.code != 1) continue;
+    const Data& d = rpc::FindProperty(p.psFormat, "P")->sData;
+    if (d.nType == RPC_TYPE_CHAR) {
+      EXPECT_EQ(std::string(1, d.value.c), c.value) << c.script;
+    } else {
+      ASSERT_NE(d.value.p, nullptr) << c.script;
+      EXPECT_EQ(d.nSize, static_cast<int>(c.value.size())) << c.script;
+      EXPECT_EQ(std::string(static_cast<const char*>(d.value.p), static_cast<size_t>(d.nSize)), c.value) << c.script;
+    }
+  }
+}
+
 TEST(Script, ArraysAndParameterDirections) {
   Parsed p(In("methods", "int(4) M(IN short(2) a, OUT double[3] b, INOUT x(8) c = \"zz\", string d = \"q\");"));
   ASSERT_EQ(p.nResult, 1);

@@ -23,8 +23,16 @@ std::atomic<int> g_nTermClient{0};
 std::atomic<int> g_nEvents{0};
 std::string g_strRingCallId;
 
-int OnNewSocket(IFSession*, void*, void*) { return ++g_nNewSocket; }
-int OnTermClient(IFSession*, void*, void*) { return ++g_nTermClient; }
+std::string g_strSocketCalls;  // "N" per new-socket call, "T" per term-client call, in order
+
+int OnNewSocket(IFSession*, void*, void*) {
+  g_strSocketCalls += 'N';
+  return ++g_nNewSocket;
+}
+int OnTermClient(IFSession*, void*, void*) {
+  g_strSocketCalls += 'T';
+  return ++g_nTermClient;
+}
 int OnEvent(IFSession*, const char* lpName, Params* psParams) {
   ++g_nEvents;
   if (std::strcmp(lpName, "OnRing") == 0) {
@@ -38,6 +46,7 @@ class SessionTest : public testing::Test {
  protected:
   void SetUp() override {
     g_nNewSocket = g_nTermClient = g_nEvents = 0;
+    g_strSocketCalls.clear();
     psFormat_ = rpctest::ItxctiFormat();
     psSession_ = libRPC_CreateSession(psFormat_);
     libRPC_SetSocketHandler(psSession_, OnNewSocket, OnTermClient);
@@ -189,6 +198,61 @@ TEST_F(SessionTest, EventsReachTheirHandlerAndAreAcknowledged) {
   EXPECT_EQ(h2.nResult, -10029);
 }
 
+// An event the session cannot decode reaches no handler, but the server hears of it: the
+// acknowledgement carries the protocol error, and the stream goes on.
+TEST_F(SessionTest, AMalformedEventIsAcknowledgedWithTheProtocolError) {
+  Connect();
+  // The body of a well-formed OnRing with one text parameter, to be spoiled below.
+  Params sIn;
+  libRPC_InitParams(&sIn);
+  libRPC_SetParam(&sIn, "strCallID", "C-1");
+  int nLength = 0;
+  char* lpGood = libRPC_Message_PackEvent(nullptr, 'F', "OnRing", &sIn, 0, 0, &nLength);
+  const std::vector<char> good(lpGood + 24, lpGood + nLength);
+  std::free(lpGood);
+  libRPC_FreeParams(&sIn);
+  const std::vector<char> zeroInName = {0, 6, 'O', 'n', 0, 'i', 'n', 'g', 0, 0};
+  const std::vector<char> negativeCount = {0, 8, 'O', 'n', 'H', 'a', 'n', 'g', 'u', 'p', '\xFF', '\xFF'};
+  struct Case {
+    const char* what;
+    std::vector<char> body;
+  } const cases[] = {
+      {"parameter cut short", std::vector<char>(good.begin(), good.end() - 2)},
+      {"zero byte inside the name", zeroInName},
+      {"negative parameter count", negativeCount},
+      {"name longer than the body", {0, 40, 'O', 'n'}},
+  };
+  int nTransaction = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++nTransaction;
+    char* lpHeader = libRPC_Message_PackEvent(nullptr, 'A', nullptr, nullptr, nTransaction, 5, &nLength);
+    std::vector<char> message(lpHeader, lpHeader + 24);
+    std::free(lpHeader);
+    message[11] = 'F';
+    const auto nBody = static_cast<unsigned>(c.body.size());
+    for (int i = 0; i < 4; ++i) message[20 + i] = static_cast<char>(nBody >> (24 - 8 * i));
+    message.insert(message.end(), c.body.begin(), c.body.end());
+    peer_.Send(message);
+    EXPECT_EQ(libRPC_DispatchEvent(psSession_, 1, 0), 3);
+    EXPECT_EQ(g_nEvents, 0) << "no handler sees part of an event";
+    std::vector<char> ack = peer_.ReadClass('E');
+    ASSERT_EQ(ack.size(), 24u);
+    RPCHeader h;
+    libRPC_Message_UnpackHeader(ack.data(), &h);
+    EXPECT_EQ(h.cKind, 'A');
+    EXPECT_EQ(h.nTransactionId, nTransaction);
+    EXPECT_EQ(h.nResult, -10019);
+    EXPECT_EQ(libRPC_IsConnected(psSession_), 1);
+  }
+  EXPECT_NE(log_.Text().find("libRPC_RunHandler_Event::" + rpctest::ErrorText(-10019) + " EVENT=["), std::string::npos);
+  EXPECT_EQ(g_nTermClient, 0);
+  // The next event is read from where the malformed one ended.
+  peer_.SendPacked(libRPC_Message_PackEvent(nullptr, 'F', "OnHangup", nullptr, 70, 1, &nLength), &nLength);
+  EXPECT_EQ(libRPC_DispatchEvent(psSession_, 1, 0), 3);
+  EXPECT_EQ(g_nEvents, 1);
+}
+
 TEST_F(SessionTest, SilentServerTimesOutAfter180Seconds) {
   UseFakeClock();
   Connect();
@@ -217,6 +281,33 @@ TEST_F(SessionTest, LostConnectionFailsThePendingCallAndReconnectsThirtySecondsL
   EXPECT_EQ(g_nTermClient, 1);
   EXPECT_EQ(libRPC_IsConnected(psSession_), 1);
   EXPECT_TRUE(peer_.Accept());
+}
+
+// A loss noticed when a reconnect is already due (30 s without a send) is reported first; the
+// new connection follows in the next round and is kept, so the host sees the loss and then
+// the connection, and a re-login that the new connection starts is not cut off.
+TEST_F(SessionTest, ALossNoticedWhenAReconnectIsDueReconnectsInTheNextRound) {
+  UseFakeClock();
+  Connect();
+  libRPC_DispatchEvent(psSession_, -1, -1);  // the first heartbeat
+  ASSERT_FALSE(peer_.Read().empty());
+  clock_.Advance(31 * 1000);
+  peer_.CloseClient();
+  libRPC_DispatchEvent(psSession_, -1, -1);
+  EXPECT_EQ(g_strSocketCalls, "NT");
+  EXPECT_EQ(libRPC_IsConnected(psSession_), 0);
+  libRPC_DispatchEvent(psSession_, -1, -1);
+  EXPECT_EQ(g_strSocketCalls, "NTN");
+  // Pumped until a message arrives below, a session that is not connected would wait for ever.
+  ASSERT_EQ(libRPC_IsConnected(psSession_), 1);
+  ASSERT_TRUE(peer_.Accept());
+  // The new connection is the one in use: an event sent on it is handled and acknowledged.
+  int nLength = 0;
+  peer_.SendPacked(libRPC_Message_PackEvent(nullptr, 'F', "OnHangup", nullptr, 9, 1, &nLength), &nLength);
+  EXPECT_EQ(libRPC_DispatchEvent(psSession_, 1, 0), 3);
+  EXPECT_EQ(g_nEvents, 1);
+  EXPECT_EQ(peer_.ReadClass('E').size(), 24u);
+  EXPECT_EQ(g_strSocketCalls, "NTN");
 }
 
 TEST_F(SessionTest, CallWhileDownIsRefusedWithinOneRound) {
