@@ -1,13 +1,12 @@
-// The console's load: the main window with both channel polls running against a
-// channel-status server, measured over SECONDS after a 5-second start. The statistics query
-// answers at once with zeros, so no database is needed; it runs once in the window.
+// The console's load as a supervisor runs it: the main window with both channel polls, the
+// statistics query against the database and the hosted control monitoring live agents,
+// measured over SECONDS after a 5-second start. The registry (server, company, login, the
+// registered control) is the caller's, in $VANTRIK_REGISTRY_DIR.
 //
-//   console_load SECONDS CTI_PORT IVR_PORT
-// Run it through console_load.sh, which starts chanstat-sim and the floor beside it.
-#include <stdlib.h>
-#include <unistd.h>
-
+//   console_load SECONDS CTI_PORT IVR_PORT CTI_SERVER_PORT
+// Run it through console_load.sh, which starts the database, the simulators and the floor.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -16,36 +15,30 @@
 
 #include "db/dm_mysql.h"
 #include "load_figures.h"
-#include "registry.h"
 #include "settings/console_state.h"
+#include "ui/frm_agent_state.h"
 #include "ui/frm_ivr_mon.h"
 #include "ui/frm_main.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: console_load SECONDS CTI_PORT IVR_PORT\n");
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: console_load SECONDS CTI_PORT IVR_PORT CTI_SERVER_PORT\n");
     return 2;
   }
   const int seconds = std::atoi(argv[1]);
-  char dir[] = "/tmp/vantrik-load-XXXXXX";
-  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) return 1;
-  setenv("VANTRIK_REGISTRY_DIR", dir, 1);
-  HKEY key;
-  platform::RegCreateKey(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\RUVO", &key, nullptr);
-  platform::RegSetValue(key, "app", platform::kRegSz, "V1ZkU2RHRlhORDA9", 17);
-  platform::RegCloseKey(key);
 
   using namespace vantrik;
   TdmMySql dm;
-  dm.query = [](const vdb::DbSettings&, const vdb::StatsWindow&, const std::string&, vdb::CallStats*) {
-    return static_cast<int>(vdb::kStatsOk);
-  };
-  Globals().ServerHost = "127.0.0.1";
-  ConfigPaths config{std::string(dir) + "/Config.ini", std::string(dir) + "/Config.ini"};
+  dm.DataModuleCreate();
+  ConfigPaths config{"Config.ini", "Config.ini"};
   TfrmZEPACTI_Mon win(&dm, config);
   win.ctiPort = std::atoi(argv[2]);
   win.ivrPort = std::atoi(argv[3]);
+  win.agentOptions.ctiPort = std::atoi(argv[4]);
+  // A box would wait for a click nobody gives; the bench reports what it would have said.
+  win.agentOptions.openBox = [](const QString& text) { std::fprintf(stderr, "box: %s\n", text.toUtf8().constData()); };
+  win.agentOptions.retextBox = win.agentOptions.openBox;
   win.show();
   QTimer::singleShot(200, [&] {
     if (win.frmIVR_Mon != nullptr) win.frmIVR_Mon->bIVR_Start->click();
@@ -53,7 +46,11 @@ int main(int argc, char** argv) {
   LoadFigures figures;
   QTimer::singleShot(5000, [&] { figures.Start(); });
   QTimer::singleShot(5000 + seconds * 1000, [&] {
-    figures.Report("vantrik main window, CTI and IVR polls");
+    figures.Report("vantrik: CTI and IVR polls, statistics, control monitoring");
+    std::printf("header: waiting %s, ready %s, logged in %s; calls today %s; agent tiles %d\n",
+                win.pNumOfQueue->text().toUtf8().constData(), win.pNumOfReady->text().toUtf8().constData(),
+                win.pNumOfLogin->text().toUtf8().constData(), win.pTotCall->text().toUtf8().constData(),
+                win.frmAgent_State != nullptr ? win.frmAgent_State->AgentStates().AgentCount() : 0);
     std::printf("CTI replies shown: idle %s ready %s block %s busy %s\n",
                 win.eChannelState_Idle->text().toUtf8().constData(),
                 win.eChannelState_Ready->text().toUtf8().constData(),
