@@ -60,6 +60,7 @@ void TdmMySql::SELECT_Tot_Call_log(DoneFn done) {
       showMessage(QString::fromUtf8("사용자 검색  ERROR......"));
     }
     busy_ = false;
+    lastCode_ = out.code;
     if (done) done(out.stats);
   });
   watcher->setFuture(QtConcurrent::run([fn, settings, window, company] {

@@ -34,6 +34,8 @@ class TdmMySql : public QObject {
   // fails, then calls `done` with the counts (zeros, or what was read before the error).
   void SELECT_Tot_Call_log(DoneFn done);
   bool Busy() const { return busy_; }
+  // The result of the last query that ended (vdb::kStatsOk and the failure codes).
+  int LastCode() const { return lastCode_; }
 
   vdb::DbSettings tzConnect;  // the connection settings
   QueryFn query;              // vdb::SelectTotCallLog unless a test replaces it
@@ -41,6 +43,7 @@ class TdmMySql : public QObject {
 
  private:
   bool busy_ = false;
+  int lastCode_ = vdb::kStatsOk;
 };
 
 }  // namespace vantrik

@@ -94,7 +94,8 @@ void LoadSettings(const std::string& path, ConsoleState* state) {
   state->WorkStartHour = profile.ReadInteger("MON_TIME", "TIME", 8);
 }
 
-bool SaveColours(const ConfigPaths& paths, const ConsoleState& state, std::string* error) {
+bool SaveColours(const ConfigPaths& paths, const ConsoleState& state, std::string* error,
+                 const std::function<void(ProfileFile*)>& alsoWrite) {
   ProfileFile profile;
   if (!LoadForUpdate(paths, &profile, error)) return false;
   for (int i = 0; i < kColourPairs; ++i) {
@@ -104,6 +105,7 @@ bool SaveColours(const ConfigPaths& paths, const ConsoleState& state, std::strin
     profile.WriteInteger(kAgentColour, key, state.AgentFontColors[i]);
     profile.WriteInteger(kAgentBackground, key, state.AgentBackColors[i]);
   }
+  if (alsoWrite) alsoWrite(&profile);
   return Update(paths.write, &profile, error);
 }
 

@@ -6,9 +6,11 @@
 // program still supplies the values.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "settings/console_state.h"
+#include "settings/profile_file.h"
 
 namespace vantrik {
 
@@ -27,7 +29,10 @@ std::string ProgramDirectory();  // folder of /proc/self/exe
 void LoadSettings(const std::string& path, ConsoleState* state);
 
 // Rewrite the four colour sections (36 keys), or MON_TIME/TIME. False with *error on failure.
-bool SaveColours(const ConfigPaths& paths, const ConsoleState& state, std::string* error);
+// `alsoWrite` (may be empty) adds further values to the same write, so that a dialog saving
+// several sections saves all of them or none.
+bool SaveColours(const ConfigPaths& paths, const ConsoleState& state, std::string* error,
+                 const std::function<void(ProfileFile*)>& alsoWrite = {});
 bool SaveWorkStart(const ConfigPaths& paths, int hour, std::string* error);
 
 }  // namespace vantrik

@@ -53,11 +53,20 @@ void AdvGridModel::SetCell(int col, int row, const std::string& cp949) {
   dirty_ = true;
 }
 
+void AdvGridModel::SetAlarm(int col, int row, bool alarm) {
+  if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
+  Cell& cell = cells_[static_cast<std::size_t>(row * cols_ + col)];
+  if (cell.alarm == alarm) return;
+  cell.alarm = alarm;
+  dirty_ = true;
+}
+
 void AdvGridModel::ClearCells() {
   for (Cell& cell : cells_) {
     cell.text.clear();
     cell.shown.clear();
     cell.stale = true;
+    cell.alarm = false;
   }
   dirty_ = true;
   Flush();
@@ -183,6 +192,13 @@ void AdvGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   painter->fillRect(QRect(x, y + h - 2, w, 2), Qt::white);
   painter->fillRect(QRect(x, y, 3, h), Qt::white);
   painter->fillRect(QRect(x + w - 2, y, 2, h), Qt::white);
+  if (cell != nullptr && cell->alarm) {
+    const QColor alarm(0xFF, 0x17, 0x44);
+    painter->fillRect(QRect(x + 3, y + 3, w - 5, 4), alarm);
+    painter->fillRect(QRect(x + 3, y + h - 6, w - 5, 4), alarm);
+    painter->fillRect(QRect(x + 3, y + 3, 4, h - 5), alarm);
+    painter->fillRect(QRect(x + w - 6, y + 3, 4, h - 5), alarm);
+  }
   painter->restore();
 }
 
@@ -253,6 +269,11 @@ void AdvGrid::Resize() {
 std::string AdvGrid::CellText(int col, int row) const {
   const AdvGridModel::Cell* cell = model_->At(col, row);
   return cell == nullptr ? std::string() : cell->text;
+}
+
+bool AdvGrid::Alarm(int col, int row) const {
+  const AdvGridModel::Cell* cell = model_->At(col, row);
+  return cell != nullptr && cell->alarm;
 }
 
 QString AdvGrid::ShownText(int col, int row) const {

@@ -28,6 +28,7 @@ class AdvGridModel : public QAbstractTableModel {
     QString shown;      // the same in Unicode
     mutable std::unique_ptr<QTextDocument> doc;  // laid out on the first paint after a change
     mutable bool stale = true;
+    bool alarm = false;  // framed in the alarm colour
   };
 
   explicit AdvGridModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -37,6 +38,7 @@ class AdvGridModel : public QAbstractTableModel {
 
   void SetSize(int cols, int rows);
   void SetCell(int col, int row, const std::string& cp949);
+  void SetAlarm(int col, int row, bool alarm);
   void ClearCells();
   const Cell* At(int col, int row) const;
   // Tell the view that cells changed after a series of SetCell calls.
@@ -77,6 +79,9 @@ class AdvGrid : public QTableView {
   int ColCount() const { return cols_; }
   int RowCount() const { return rows_; }
   void SetCell(int col, int row, const std::string& cp949) { model_->SetCell(col, row, cp949); }
+  // A tile in alarm gets a thick frame in the alarm colour inside its white border.
+  void SetAlarm(int col, int row, bool alarm) { model_->SetAlarm(col, row, alarm); }
+  bool Alarm(int col, int row) const;
   std::string CellText(int col, int row) const;
   // The cell's text as it is drawn: markup applied, entities replaced, "<BR>" as "\n".
   QString ShownText(int col, int row) const;

@@ -10,6 +10,7 @@
 #include "settings/reg_util.h"
 #include "ui/adv_grid.h"
 #include "ui/channel_view.h"
+#include "ui/health_bar.h"
 #include "ui/paint_pair.h"
 #include "ui/tile_text.h"
 
@@ -81,6 +82,8 @@ ChannelPanel::ChannelPanel(const ChannelPanelKind& kind, QWidget* parent)
   FillRowHeightItems(cbColHight);
   toolbar_->addWidget(cbColHight);
   lay->addWidget(Panel2);
+  staleBanner = MakeStaleBanner(this);
+  lay->addWidget(staleBanner);
 
   grid = new AdvGrid(this);
   grid->setObjectName(QString::fromLatin1(kind.gridName));
@@ -99,6 +102,14 @@ void ChannelPanel::AddToToolbar(QWidget* widget) {
 void ChannelPanel::AddToToolbarSpacing(int pixels) { toolbar_->addSpacing(pixels); }
 
 void ChannelPanel::FinishToolbar() { toolbar_->addStretch(1); }
+
+void ChannelPanel::ShowStale(bool stale, std::time_t since) {
+  if (stale) {
+    staleBanner->setText(QString::fromUtf8("  %1 이후 채널 상태를 받지 못했습니다. 아래 타일은 그 시각의 상태입니다.")
+                             .arg(HealthTime(since, std::time(nullptr))));
+  }
+  staleBanner->setVisible(stale);
+}
 
 void ChannelPanel::ShowCounts(const ChannelCounts& counts) {
   eIdle->setText(QString::number(counts.idle));

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QWidget>
+#include <ctime>
 
 #include "chanstat/chanstat_reply.h"
 #include "settings/console_state.h"
@@ -49,6 +50,10 @@ class ChannelPanel : public QWidget {
   void AddToToolbarSpacing(int pixels);
   void FinishToolbar();
 
+  // The banner over the grid while its source has failed three polls in a row: since when the
+  // tiles are old. Hidden otherwise.
+  void ShowStale(bool stale, std::time_t since);
+
   // The four count boxes.
   void ShowCounts(const ChannelCounts& counts);
   // The four labels in channel pairs 0 to 3 (idle, ready, block, busy).
@@ -66,6 +71,7 @@ class ChannelPanel : public QWidget {
   QLabel *Label_IDLE, *Label_READY, *Label_BUSY, *Label_BLOCK;
   QLineEdit *eIdle, *eReady, *eBusy, *eBlock;
   QComboBox *cbColCount, *cbColHight;
+  QLabel* staleBanner;
   AdvGrid* grid;
 
  protected:

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "agents/agent_tile.h"
@@ -16,6 +17,7 @@
 #include "settings/text_cp949.h"
 #include "settings/win_colour.h"
 #include "ui/adv_grid.h"
+#include "ui/health_bar.h"
 
 namespace vantrik {
 namespace {
@@ -90,6 +92,20 @@ TfrmAgent_State::TfrmAgent_State(const Options& options, QWidget* parent)
   cbColCount->setObjectName(QStringLiteral("cbColCount"));
   for (const char* item : kColumnItems) cbColCount->addItem(QString::fromLatin1(item));
   row->addWidget(cbColCount);
+  row->addSpacing(12);
+  row->addWidget(new QLabel(U("그룹"), Panel1));
+  cbGroupFilter = new QComboBox(Panel1);
+  cbGroupFilter->setObjectName(QStringLiteral("cbGroupFilter"));
+  cbGroupFilter->addItem(U("전체"));
+  cbGroupFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  row->addWidget(cbGroupFilter);
+  row->addWidget(new QLabel(U("상태"), Panel1));
+  cbStateFilter = new QComboBox(Panel1);
+  cbStateFilter->setObjectName(QStringLiteral("cbStateFilter"));
+  for (const char* item : {"전체", "로그인 상담원", "상담대기", "통화중", "휴식·식사·화장실·부재중", "업무처리"}) {
+    cbStateFilter->addItem(U(item));
+  }
+  row->addWidget(cbStateFilter);
   lAgentNotice = new QLabel(Panel1);
   lAgentNotice->setObjectName(QStringLiteral("lAgentNotice"));
   lAgentNotice->setStyleSheet(QStringLiteral("QLabel { color: #B00000; font-weight: bold; }"));
@@ -99,6 +115,8 @@ TfrmAgent_State::TfrmAgent_State(const Options& options, QWidget* parent)
   row->addStretch(0);
   p1->addLayout(row);
   lay->addWidget(Panel1);
+  staleBanner = MakeStaleBanner(Panel_AgentState);
+  lay->addWidget(staleBanner);
 
   advAgentState = new AdvGrid(Panel_AgentState);
   advAgentState->setObjectName(QStringLiteral("advAgentState"));
@@ -108,6 +126,12 @@ TfrmAgent_State::TfrmAgent_State(const Options& options, QWidget* parent)
   lay->addWidget(advAgentState, 1);
 
   connect(cbColCount, QOverload<int>::of(&QComboBox::activated), this, &TfrmAgent_State::cbColCountChange);
+  const auto filterChanged = [this] {
+    SetFilter(cbGroupFilter->currentIndex() <= 0 ? QString() : cbGroupFilter->currentText(),
+              static_cast<StateFamily>(std::max(0, cbStateFilter->currentIndex())));
+  };
+  connect(cbGroupFilter, QOverload<int>::of(&QComboBox::activated), this, filterChanged);
+  connect(cbStateFilter, QOverload<int>::of(&QComboBox::activated), this, filterChanged);
 }
 
 TfrmAgent_State::~TfrmAgent_State() = default;
@@ -165,19 +189,96 @@ void TfrmAgent_State::cbColCountChange(int index) {
 
 // Every tile from the table, row by row; cells after the last agent are empty. Cells whose
 // text is unchanged are left alone, so a repaint lays out only the tiles that changed.
+// A filter leaves out agents but keeps the order; without one every entry is shown in place.
 void TfrmAgent_State::Init_Screen_Grid() {
   const ConsoleState& g = Globals();
   advAgentState->SetColCount(g.AgentColumns);
   advAgentState->SetRowCount(g.AgentRows);
+  inAlarm_.resize(static_cast<std::size_t>(agents_.AgentCount()), false);
   int k = 0;
   for (int r = 0; r < g.AgentRows; ++r) {
     for (int c = 0; c < g.AgentColumns; ++c) {
+      while (k < agents_.AgentCount() && !Shows(agents_.Entry(k + 1))) ++k;
       ++k;
-      advAgentState->SetCell(c, r, k <= agents_.AgentCount() ? AgentCellText(agents_.Entry(k)) : std::string());
+      if (k > agents_.AgentCount()) {
+        advAgentState->SetCell(c, r, std::string());
+        advAgentState->SetAlarm(c, r, false);
+        continue;
+      }
+      const RAgentState& a = agents_.Entry(k);
+      advAgentState->SetCell(c, r, AgentCellText(a));
+      advAgentState->SetAlarm(c, r, options_.alarms != nullptr && StateAlarm(*options_.alarms, a.State, a.KeepTime));
     }
+  }
+  // Onsets count whether or not the tile is shown: a filter hides tiles, not alarms.
+  for (int e = 1; e <= agents_.AgentCount(); ++e) {
+    const RAgentState& a = agents_.Entry(e);
+    const bool alarm = options_.alarms != nullptr && StateAlarm(*options_.alarms, a.State, a.KeepTime);
+    if (alarm && !inAlarm_[static_cast<std::size_t>(e - 1)]) ++alarmOnsets_;
+    inAlarm_[static_cast<std::size_t>(e - 1)] = alarm;
   }
   advAgentState->EndUpdate();
   ++gridBuilds_;
+}
+
+bool TfrmAgent_State::Shows(const RAgentState& a) const {
+  if (!groupFilter_.isEmpty() && FromCp949(a.GroupName) != groupFilter_) return false;
+  const int s = a.State;
+  switch (stateFilter_) {
+    case StateFamily::kAll: return true;
+    case StateFamily::kLoggedIn: return s != 0;
+    case StateFamily::kReady: return s == 3;
+    case StateFamily::kTalking: return s == 4 || s == 5 || s == 6 || s == 8 || s == 21 || (s >= 22 && s <= 24);
+    case StateFamily::kAway: return s >= 11 && s <= 14;
+    case StateFamily::kWork: return s == 15 || s == 18;
+  }
+  return true;
+}
+
+void TfrmAgent_State::SetFilter(const QString& groupName, StateFamily family) {
+  groupFilter_ = groupName;
+  stateFilter_ = family;
+  Init_Screen_Grid();
+}
+
+void TfrmAgent_State::FillGroupFilter() {
+  QStringList groups;
+  for (int k = 1; k <= agents_.AgentCount(); ++k) {
+    const QString name = FromCp949(agents_.Entry(k).GroupName);
+    if (!name.isEmpty() && !groups.contains(name)) groups.push_back(name);
+  }
+  for (const QString& name : groups) cbGroupFilter->addItem(name);
+}
+
+int TfrmAgent_State::TakeAlarmOnsets() {
+  const int n = alarmOnsets_;
+  alarmOnsets_ = 0;
+  return n;
+}
+
+void TfrmAgent_State::RoundArrived() {
+  lastRound_ = std::time(nullptr);
+  awaitingRound_ = false;
+  if (options_.health != nullptr) options_.health->Succeeded(HealthSource::kCtiSession, lastRound_);
+}
+
+void TfrmAgent_State::CheckSession(std::time_t now) {
+  HealthBoard* h = options_.health;
+  if (h != nullptr && lastRound_ != 0 && !awaitingRound_) {
+    // A round is due every 3 s; one that is more than a second late counts as missed.
+    h->SetMissed(HealthSource::kCtiSession, static_cast<int>((now - lastRound_ - 1) / 3), now);
+  }
+  if (h != nullptr && h->Stale(HealthSource::kCtiSession) && zepa_mon) {
+    const SourceHealth& sh = h->Get(HealthSource::kCtiSession);
+    staleBanner->setText(U("  %1 이후 상담원 상태를 받지 못했습니다. 아래 타일은 그 시각의 상태입니다.")
+                             .arg(HealthTime(sh.lastGood != 0 ? sh.lastGood : sh.failingSince, now)));
+    staleBanner->setVisible(true);
+  } else if (awaitingRound_) {
+    staleBanner->setText(U("  CTI 서버에 다시 로그인했습니다. 상담원 상태를 새로 받는 중입니다."));
+    staleBanner->setVisible(true);
+  } else {
+    staleBanner->setVisible(false);
+  }
 }
 
 void TfrmAgent_State::SELECT_CTI_Agent_Log(std::function<void()> done) {
@@ -206,6 +307,10 @@ void TfrmAgent_State::SELECT_CTI_Agent_Log(std::function<void()> done) {
       a.Extension = r.extNo;
       rows.push_back(std::move(a));
     }
+    if (options_.health != nullptr) {
+      if (out.code == vdb::kDirectoryOk) options_.health->Succeeded(HealthSource::kDatabase, std::time(nullptr));
+      else options_.health->Failed(HealthSource::kDatabase, std::time(nullptr));
+    }
     if (out.code == vdb::kDirectoryConnectError) {
       Message("db", U("DB 연결 ERROR......"));
       SetNotice(U("상담원 목록을 읽지 못했습니다 (DB 연결 오류)"));
@@ -221,6 +326,7 @@ void TfrmAgent_State::SELECT_CTI_Agent_Log(std::function<void()> done) {
                                  .arg(kAgentTableSize)));
       }
     }
+    FillGroupFilter();
     if (done) done();
   });
   watcher->setFuture(QtConcurrent::run([fn, tzConnect, company] {
@@ -241,9 +347,11 @@ void TfrmAgent_State::ZEPA_MON_Init() {
     const QString text = U("CTI 컨트롤을 만들 수 없어 상담원 모니터링 없이 실행합니다: ") +
                          QString::fromStdString(why);
     Message("control", text);
+    if (options_.health != nullptr) options_.health->Down(HealthSource::kCtiSession, std::time(nullptr));
     SetNotice(U("CTI 컨트롤이 없어 상담원 상태를 받을 수 없습니다 (컨트롤 등록: regsvr Telvoq.so)"));
   };
   zepa_mon->adminLoginDone = [this](int r, const QByteArray& text) {
+    if (r != 1 && options_.health != nullptr) options_.health->Down(HealthSource::kCtiSession, std::time(nullptr));
     if (r < 0) Message("1:", U("1:") + FromBytes(text));
   };
   zepa_mon->monitoringStarted = [this](int s, const QByteArray& text) {
@@ -264,9 +372,18 @@ void TfrmAgent_State::ZEPA_MON_Init() {
   zepa_mon->Start(options_.controlName, login);
 }
 
-void TfrmAgent_State::zepa_mononLoginOk() { Message("ok", U("... 로그인...OK")); }
+// A login (the first or an automatic one after a reconnect) makes the session good again, but
+// the tiles are not current until the next monitoring round has come.
+void TfrmAgent_State::zepa_mononLoginOk() {
+  const std::time_t now = std::time(nullptr);
+  if (options_.health != nullptr) options_.health->Succeeded(HealthSource::kCtiSession, now);
+  lastRound_ = now;
+  awaitingRound_ = true;
+  Message("ok", U("... 로그인...OK"));
+}
 
 void TfrmAgent_State::zepa_mononLoginFail(int, const QByteArray& text) {
+  if (options_.health != nullptr) options_.health->Down(HealthSource::kCtiSession, std::time(nullptr));
   Message("error:", U("error:") + FromBytes(text));
 }
 
@@ -274,6 +391,7 @@ void TfrmAgent_State::zepa_mononLoginFail(int, const QByteArray& text) {
 // the grid built once at the end, which shows exactly what building it after each would.
 void TfrmAgent_State::zepa_mononAgentMonitoringData(const std::vector<AgentMonitoringEvent>& events) {
   try {
+    RoundArrived();
     bool rebuild = false;
     for (const AgentMonitoringEvent& e : events) rebuild = agents_.Apply(e, &Globals()) || rebuild;
     if (rebuild) Init_Screen_Grid();

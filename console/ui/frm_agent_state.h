@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QWidget>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 
 #include "agents/agent_state.h"
 #include "db/agent_directory.h"
+#include "supervision/alarms.h"
+#include "supervision/health.h"
 #include "ui/message_queue.h"
 
 class QComboBox;
@@ -44,7 +47,14 @@ class TfrmAgent_State : public QWidget {
     // The message boxes (message_queue.h); the defaults open real ones.
     std::function<void(const QString& text)> openBox;
     std::function<void(const QString& text)> retextBox;
+    // Where the database and the CTI session report how they fare, and the alarms the tiles
+    // are framed by; both owned by the main window, may be null.
+    HealthBoard* health = nullptr;
+    const AlarmSettings* alarms = nullptr;
   };
+
+  // What the state filter offers, in the box's order.
+  enum class StateFamily { kAll, kLoggedIn, kReady, kTalking, kAway, kWork };
 
   TfrmAgent_State(const Options& options, QWidget* parent);
   ~TfrmAgent_State() override;
@@ -55,6 +65,13 @@ class TfrmAgent_State : public QWidget {
   void Init_Screen_Grid();
   void SELECT_CTI_Agent_Log(std::function<void()> done);
   void ZEPA_MON_Init();
+  // Once a second: counts the monitoring rounds that have not come since the last one as
+  // failures of the session, and shows the banner over the grid while it is not current.
+  void CheckSession(std::time_t now);
+  // The tiles that went into alarm since the last call (for the tone at an alarm's onset).
+  int TakeAlarmOnsets();
+  // The filters change what the grid shows, never the counters.
+  void SetFilter(const QString& groupName, StateFamily family);
 
   // The control's answers and events.
   void zepa_mononLoginOk();
@@ -74,7 +91,10 @@ class TfrmAgent_State : public QWidget {
   QWidget* Panel1;
   QLabel* glMTitle;
   QComboBox* cbColCount;
+  QComboBox* cbGroupFilter;  // "전체" and the directory's group names
+  QComboBox* cbStateFilter;
   QLabel* lAgentNotice;
+  QLabel* staleBanner;
   AdvGrid* advAgentState;
 
  protected:
@@ -83,6 +103,9 @@ class TfrmAgent_State : public QWidget {
  private:
   void Message(const char* kind, const QString& text);
   void SetNotice(const QString& text);
+  bool Shows(const RAgentState& agent) const;
+  void FillGroupFilter();
+  void RoundArrived();
 
   Options options_;
   AgentTable agents_;
@@ -90,6 +113,13 @@ class TfrmAgent_State : public QWidget {
   std::unique_ptr<AgentControl> zepa_mon;
   bool started_ = false;
   int gridBuilds_ = 0;
+  // The session: the last monitoring round, and whether the control logged in again since.
+  std::time_t lastRound_ = 0;
+  bool awaitingRound_ = false;
+  std::vector<bool> inAlarm_;  // by table entry
+  int alarmOnsets_ = 0;
+  QString groupFilter_;         // empty: every group
+  StateFamily stateFilter_ = StateFamily::kAll;
 };
 
 // The agent pair colours of a tile text from the current colour tables; false for the grid's.

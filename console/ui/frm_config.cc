@@ -1,17 +1,20 @@
 #include "ui/frm_config.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "settings/text_cp949.h"
 #include "settings/win_colour.h"
 
 namespace vantrik {
@@ -63,6 +66,8 @@ TfrmConfig::TfrmConfig(const ConfigPaths& config, QWidget* parent) : QDialog(par
   PageControl1->addTab(BuildTab(true), U("상담원 색상 설정"));
   PageControl1->widget(0)->setObjectName(QStringLiteral("TabSheet1"));
   PageControl1->widget(1)->setObjectName(QStringLiteral("TabSheet2"));
+  PageControl1->addTab(BuildAlarmTab(), U("알람 설정"));
+  PageControl1->widget(2)->setObjectName(QStringLiteral("TabSheet3"));
   lay->addWidget(PageControl1, 1);
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
@@ -150,7 +155,77 @@ void TfrmConfig::BackClick(bool agent, int row) {
   Paint(agent, row);
 }
 
+QWidget* TfrmConfig::BuildAlarmTab() {
+  auto* tab = new QWidget();
+  auto* outer = new QVBoxLayout(tab);
+  auto* queue = new QGroupBox(U("대기고객 알람"), tab);
+  auto* q = new QGridLayout(queue);
+  q->addWidget(new QLabel(U("대기고객 수 (0: 사용 안 함)"), queue), 0, 0);
+  eQueueAlarm = new QLineEdit(queue);
+  eQueueAlarm->setObjectName(QStringLiteral("eQueueAlarm"));
+  eQueueAlarm->setMaximumWidth(60);
+  q->addWidget(eQueueAlarm, 0, 1);
+  cbAlarmSound = new QCheckBox(U("알람 시작 시 소리"), queue);
+  cbAlarmSound->setObjectName(QStringLiteral("cbAlarmSound"));
+  q->addWidget(cbAlarmSound, 1, 0, 1, 2);
+  outer->addWidget(queue);
+  auto* states = new QGroupBox(U("상태 유지 시간 알람 (분, 0: 사용 안 함)"), tab);
+  auto* g = new QGridLayout(states);
+  const std::vector<std::string>& texts = AgentStateTexts();
+  const int rows = static_cast<int>(texts.size() + 1) / 2;
+  for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+    auto* e = new QLineEdit(states);
+    e->setObjectName(QStringLiteral("eStateAlarm%1").arg(i));
+    e->setMaximumWidth(50);
+    g->addWidget(new QLabel(FromCp949(texts[static_cast<std::size_t>(i)]), states), i % rows, (i / rows) * 2);
+    g->addWidget(e, i % rows, (i / rows) * 2 + 1);
+    eStateAlarm.push_back(e);
+  }
+  outer->addWidget(states, 1);
+  return tab;
+}
+
+void TfrmConfig::SetAlarms(AlarmSettings* alarms) {
+  alarms_ = alarms;
+  if (alarms == nullptr) return;
+  eQueueAlarm->setText(QString::number(alarms->queueThreshold));
+  cbAlarmSound->setChecked(alarms->sound);
+  const std::vector<std::string>& texts = AgentStateTexts();
+  for (std::size_t i = 0; i < texts.size(); ++i) eStateAlarm[i]->setText(QString::number(alarms->MinutesFor(texts[i])));
+}
+
+bool TfrmConfig::ReadAlarmPage(AlarmSettings* out, QString* why) const {
+  AlarmSettings a;
+  if (!ParseAlarmNumber(eQueueAlarm->text().toStdString(), kMaxQueueThreshold, &a.queueThreshold)) {
+    *why = U("대기고객 알람 값이 올바르지 않습니다: 0부터 %1까지의 숫자를 입력하세요.").arg(kMaxQueueThreshold);
+    return false;
+  }
+  a.sound = cbAlarmSound->isChecked();
+  const std::vector<std::string>& texts = AgentStateTexts();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    int minutes = 0;
+    if (!ParseAlarmNumber(eStateAlarm[i]->text().toStdString(), kMaxStateMinutes, &minutes)) {
+      *why = U("'%1' 알람 값이 올바르지 않습니다: 0부터 %2까지의 분을 입력하세요.")
+                 .arg(FromCp949(texts[i]))
+                 .arg(kMaxStateMinutes);
+      return false;
+    }
+    a.stateLimits.push_back({texts[i], minutes});
+  }
+  *out = std::move(a);
+  return true;
+}
+
 void TfrmConfig::bOKClick() {
+  // The alarm page is checked before anything changes: a refused value saves nothing.
+  AlarmSettings alarms;
+  if (alarms_ != nullptr) {
+    QString why;
+    if (!ReadAlarmPage(&alarms, &why)) {
+      showError(why);
+      return;
+    }
+  }
   ConsoleState& g = Globals();
   for (int i = 0; i < kColourPairs; ++i) {
     g.FontColors[i] = previewFont[0][i];
@@ -159,10 +234,14 @@ void TfrmConfig::bOKClick() {
     g.AgentBackColors[i] = previewBack[1][i];
   }
   std::string error;
-  if (!SaveColours(config_, g, &error)) {
+  const auto writeAlarms = [&](ProfileFile* profile) {
+    if (alarms_ != nullptr) WriteAlarmSettings(alarms, profile);
+  };
+  if (!SaveColours(config_, g, &error, writeAlarms)) {
     showError(QString::fromLocal8Bit(error.c_str()));
     return;  // the dialog stays open; the tables already hold the new colours
   }
+  if (alarms_ != nullptr) *alarms_ = alarms;
   accept();
 }
 

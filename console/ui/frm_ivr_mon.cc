@@ -104,6 +104,8 @@ void TfrmIVR_Mon::SocketSendData_IVR(std::function<void()> done) {
   const ChanstatRequest req = PollRequestFor(kIvrPollVariant, ivrPort);
   poll_->Start(req, [this, done](const ChanstatResult& result) {
     auto log = [this](const std::string& line) { main_->ShowLogView(1, line); };
+    if (result.outcome == ChanstatOutcome::kReply) main_->health.Succeeded(HealthSource::kIvrPoll, std::time(nullptr));
+    else main_->health.Failed(HealthSource::kIvrPoll, std::time(nullptr));
     if (LogPollOutcome(kIvrPollVariant, result, log)) Screen_Display_IVR(result.body);
     if (done) done();
   });

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -19,12 +20,17 @@
 #include "settings/base64.h"
 #include "settings/console_state.h"
 #include "settings/reg_util.h"
+#include "settings/text_cp949.h"
+#include "sound.h"
 #include "ui/adv_grid.h"
 #include "ui/channel_panel.h"
 #include "ui/channel_view.h"
 #include "ui/frm_config.h"
 #include "ui/frm_ivr_mon.h"
 #include "ui/header_counters.h"
+#include "ui/health_bar.h"
+#include "ui/trend_chart.h"
+#include "ui/wallboard_view.h"
 #include "ui/log_panel.h"
 #include "ui/tile_text.h"
 
@@ -52,7 +58,7 @@ TfrmZEPACTI_Mon::TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidge
   auto* vbox = new QVBoxLayout(central);
   vbox->setContentsMargins(0, 0, 0, 0);
   vbox->setSpacing(0);
-  Panel12 = new HeaderCounters(this);
+  Panel12 = new HeaderCounters(&trend, this);
   Panel_pNumOfQueue = Panel12->Panel_pNumOfQueue;
   Panel_pNumOfReady = Panel12->Panel_pNumOfReady;
   Panel_pNumOfLogin = Panel12->Panel_pNumOfLogin;
@@ -89,6 +95,18 @@ TfrmZEPACTI_Mon::TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidge
   body->addWidget(Panel3);
   vbox->addLayout(body, 1);
   setCentralWidget(central);
+  sbHealth = new HealthBar(this);
+  setStatusBar(sbHealth);
+  WallboardView::Sources sources;
+  sources.trend = &trend;
+  sources.alarms = &alarms;
+  sources.health = &health;
+  sources.agents = [this]() -> const AgentTable* {
+    return frmAgent_State != nullptr ? &frmAgent_State->AgentStates() : nullptr;
+  };
+  wallboard = new WallboardView(sources);
+  auto* f11 = new QShortcut(QKeySequence(Qt::Key_F11), this);
+  connect(f11, &QShortcut::activated, this, &TfrmZEPACTI_Mon::ToggleWallboard);
   BuildCtiTab();
 
   poll_ = new ChannelPoll(this);
@@ -104,6 +122,12 @@ TfrmZEPACTI_Mon::TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidge
   // FormCreate: settings, grid geometry, row height, first tab, work-start hour.
   ConsoleState& g = Globals();
   LoadSettings(config_.read, &g);
+  {
+    ProfileFile profile;
+    profile.Load(config_.read);
+    alarms = LoadAlarmSettings(profile);
+  }
+  Panel12->trendChart->SetThreshold(alarms.queueThreshold);
   g.CtiColumns = 8;
   g.CtiRows = 30;
   cbColHight->setCurrentIndex(2);
@@ -122,7 +146,21 @@ TfrmZEPACTI_Mon::TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidge
   Timer_AgentState->start();
 }
 
-TfrmZEPACTI_Mon::~TfrmZEPACTI_Mon() = default;
+TfrmZEPACTI_Mon::~TfrmZEPACTI_Mon() { delete wallboard; }
+
+void TfrmZEPACTI_Mon::ToggleWallboard() {
+  if (wallboard->isVisible()) {
+    wallboard->Leave();
+    return;
+  }
+  wallboard->Open();
+  CopyCallFigures();
+}
+
+void TfrmZEPACTI_Mon::CopyCallFigures() {
+  const QLabel* calls[4] = {pTotCall, pConnectCall, pOutbound, pMissCall};
+  for (int i = 0; i < 4; ++i) wallboard->callFigures[static_cast<std::size_t>(i)]->setText(calls[i]->text());
+}
 
 void TfrmZEPACTI_Mon::StartTimers() {
   timer_LTC = MakeTimer(this, "timer_LTC", 1000);
@@ -186,7 +224,11 @@ void TfrmZEPACTI_Mon::BuildCtiToolbarButtons() {
     else cbWorkStart->addItem(U("오후 ") + QString::number(h == 12 ? 12 : h - 12) + U("시"));
   }
   Panel1->AddToToolbar(cbWorkStart);
+  bWallboard = new QPushButton(U("상황판 (F11)"));
+  bWallboard->setObjectName(QStringLiteral("bWallboard"));
+  Panel1->AddToToolbar(bWallboard);
   Panel1->FinishToolbar();
+  connect(bWallboard, &QPushButton::clicked, this, &TfrmZEPACTI_Mon::ToggleWallboard);
 
   connect(cbWorkStart, QOverload<int>::of(&QComboBox::activated), this, &TfrmZEPACTI_Mon::cbWorkStartChange);
   connect(cbWorkStart->lineEdit(), &QLineEdit::editingFinished, this, &TfrmZEPACTI_Mon::cbWorkStartTyped);
@@ -225,6 +267,8 @@ void TfrmZEPACTI_Mon::mShow() {
   if (frmAgent_State == nullptr) {
     TfrmAgent_State::Options options = agentOptions;
     options.log = [this](const std::string& cp949) { ShowLogView(1, cp949); };
+    options.health = &health;
+    options.alarms = &alarms;
     frmAgent_State = new TfrmAgent_State(options, panel_Agent_Mon);
     panel_Agent_Mon->layout()->addWidget(frmAgent_State);
     frmAgent_State->setEnabled(true);
@@ -309,6 +353,8 @@ void TfrmZEPACTI_Mon::SocketSendData(std::function<void()> done) {
   const ChanstatRequest req = PollRequestFor(kCtiPollVariant, ctiPort);
   poll_->Start(req, [this, done](const ChanstatResult& result) {
     auto log = [this](const std::string& line) { ShowLogView(1, line); };
+    if (result.outcome == ChanstatOutcome::kReply) health.Succeeded(HealthSource::kCtiPoll, std::time(nullptr));
+    else health.Failed(HealthSource::kCtiPoll, std::time(nullptr));
     if (LogPollOutcome(kCtiPollVariant, result, log)) Screen_Display(result.body);
     if (done) done();
   });
@@ -330,18 +376,64 @@ void TfrmZEPACTI_Mon::timer_LTCTimer() {
 void TfrmZEPACTI_Mon::Timer_CallLogTimer() {
   Timer_CallLog->stop();
   dm_->SELECT_Tot_Call_log([this](const vdb::CallStats& stats) {
+    if (dm_->LastCode() == vdb::kStatsOk) health.Succeeded(HealthSource::kDatabase, std::time(nullptr));
+    else health.Failed(HealthSource::kDatabase, std::time(nullptr));
     Panel12->ShowCallStats(stats);
     Timer_CallLog->setInterval(300000);
     Timer_CallLog->start();
   });
 }
 
-void TfrmZEPACTI_Mon::Timer_AgentStateTimer() { Panel12->ShowAgentCounters(); }
+void TfrmZEPACTI_Mon::Timer_AgentStateTimer() {
+  Supervise();
+  Panel12->ShowAgentCounters(queueAlarm_, blink_);
+}
+
+// Once a second: the trend's sample, the session's missed rounds, the status bar and banners,
+// the alarms and the tone at an alarm's onset.
+void TfrmZEPACTI_Mon::Supervise() {
+  const ConsoleState& g = Globals();
+  const std::time_t now = std::time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  trend.Add({now, g.QueueCount, g.ReadyCount, g.LoginCount},
+            (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday);
+  if (frmAgent_State != nullptr) frmAgent_State->CheckSession(now);
+  sbHealth->Refresh(health);
+  const auto stale = [&](HealthSource s) {
+    const SourceHealth& h = health.Get(s);
+    return h.lastGood != 0 ? h.lastGood : h.failingSince;
+  };
+  Panel1->ShowStale(health.Stale(HealthSource::kCtiPoll), stale(HealthSource::kCtiPoll));
+  if (frmIVR_Mon != nullptr) {
+    frmIVR_Mon->Panel_IVR->ShowStale(health.Stale(HealthSource::kIvrPoll), stale(HealthSource::kIvrPoll));
+  }
+  if (wallboard->isVisible()) {
+    wallboard->Refresh();
+    CopyCallFigures();
+  }
+  blink_ = !blink_;
+  const bool queueAlarm = QueueAlarm(alarms, g.QueueCount);
+  int onsets = queueAlarm && !queueAlarm_ ? 1 : 0;
+  queueAlarm_ = queueAlarm;
+  if (frmAgent_State != nullptr) onsets += frmAgent_State->TakeAlarmOnsets();
+  if (onsets > 0) {
+    ShowLogView(1, ToCp949(U("알람: %1건 시작 (대기고객 %2)").arg(onsets).arg(g.QueueCount)));
+    if (alarms.sound) {
+      const std::string& tone = AlarmToneWave();
+      platform::PlaySoundMemory(tone.data(), tone.size(), false);
+    }
+  }
+}
 
 void TfrmZEPACTI_Mon::bConfigClick() {
   TfrmConfig dialog(config_, this);
+  dialog.SetAlarms(&alarms);
   dialog.exec();
   Panel1Resize();
+  // New alarm limits show at once: the chart's line and the agents' frames.
+  Panel12->trendChart->SetThreshold(alarms.queueThreshold);
+  if (frmAgent_State != nullptr) frmAgent_State->Init_Screen_Grid();
 }
 
 void TfrmZEPACTI_Mon::cbWorkStartChange(int index) {

@@ -13,6 +13,9 @@
 
 #include "chanstat/chanstat_exchange.h"
 #include "settings/settings.h"
+#include "supervision/alarms.h"
+#include "supervision/health.h"
+#include "supervision/trend.h"
 #include "ui/frm_agent_state.h"
 
 class QComboBox;
@@ -32,9 +35,11 @@ class AdvGrid;
 class ChannelPanel;
 class ChannelPoll;
 class HeaderCounters;
+class HealthBar;
 class LogPanel;
 class TdmMySql;
 class TfrmIVR_Mon;
+class WallboardView;
 
 class TfrmZEPACTI_Mon : public QMainWindow {
   Q_OBJECT
@@ -67,6 +72,8 @@ class TfrmZEPACTI_Mon : public QMainWindow {
   void cbWorkStartTyped();
   void cbColCountChange(int index);
   void cbColHightChange(int index);
+  // F11 and the toolbar's button: the wallboard on or off.
+  void ToggleWallboard();
 
   // Header.
   HeaderCounters* Panel12;
@@ -85,7 +92,7 @@ class TfrmZEPACTI_Mon : public QMainWindow {
   QLabel *Label_IDLE, *Label_READY, *Label_BUSY, *Label_BLOCK;
   QLineEdit *eChannelState_Idle, *eChannelState_Ready, *eChannelState_Busy, *eChannelState_Block;
   QComboBox *cbColCount, *cbColHight, *cbWorkStart;
-  QPushButton *bAgent_Mon, *bConfig;
+  QPushButton *bAgent_Mon, *bConfig, *bWallboard;
   LogPanel* Panel3;
   QListWidget* ListBox1;
   QTimer *timer_LTC, *Timer_CallLog, *Timer_AgentState;
@@ -94,6 +101,13 @@ class TfrmZEPACTI_Mon : public QMainWindow {
   // What the agent window is made with (its directory query, the control, its message
   // boxes); the operation log is filled in by the window.
   TfrmAgent_State::Options agentOptions;
+
+  // How current each source is, the alarms (from Config.ini), the day's agent figures.
+  HealthBoard health;
+  AlarmSettings alarms;
+  TrendSeries trend;
+  HealthBar* sbHealth;
+  WallboardView* wallboard;  // owned; a window of its own, shown full screen
 
   // Where the polls go; the console's own ports unless a test points them elsewhere.
   int ctiPort = 59401;
@@ -109,12 +123,16 @@ class TfrmZEPACTI_Mon : public QMainWindow {
   void BuildCtiTab();
   void BuildCtiToolbarButtons();
   void StartTimers();
+  void Supervise();
+  void CopyCallFigures();
   void ApplyColumnChoice(int item);
 
   TdmMySql* dm_;
   ConfigPaths config_;
   ChannelPoll* poll_;
   bool shown_ = false;
+  bool blink_ = false;
+  bool queueAlarm_ = false;
   int workStartItem_ = 8;
 };
 

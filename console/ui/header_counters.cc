@@ -7,6 +7,7 @@
 #include "db/call_stats.h"
 #include "settings/console_state.h"
 #include "ui/paint_pair.h"
+#include "ui/trend_chart.h"
 
 namespace vantrik {
 namespace {
@@ -44,7 +45,7 @@ QFrame* CounterPanel(QWidget* parent, const char* name, const char* caption, con
 
 }  // namespace
 
-HeaderCounters::HeaderCounters(QWidget* parent) : QWidget(parent) {
+HeaderCounters::HeaderCounters(const TrendSeries* trend, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Panel12"));
   setFixedHeight(73);
   auto* lay = new QHBoxLayout(this);
@@ -71,7 +72,10 @@ HeaderCounters::HeaderCounters(QWidget* parent) : QWidget(parent) {
   l5->addWidget(panel_Inbound);
   l5->addWidget(panel_Outbound);
   l5->addWidget(panel_MissCall);
+  trendChart = new TrendChart(trend, this);
+  trendChart->setFixedWidth(180);
   lay->addWidget(Panel4, 3);
+  lay->addWidget(trendChart);
   lay->addWidget(Panel5, 4);
 }
 
@@ -90,14 +94,18 @@ void HeaderCounters::ApplyColours() {
   }
 }
 
-void HeaderCounters::ShowAgentCounters() {
+void HeaderCounters::ShowAgentCounters(bool queueAlarm, bool blinkOn) {
   const ConsoleState& g = Globals();
   QPalette pal = pNumOfQueue->palette();
-  pal.setColor(QPalette::Window, g.QueueCount <= 0 ? QColor(0, 0, 0) : QColor(255, 0, 0));
+  QColor back = g.QueueCount <= 0 ? QColor(0, 0, 0) : QColor(255, 0, 0);
+  if (queueAlarm && blinkOn) back = QColor(0xFF, 0xD6, 0x00);  // the alarm's yellow
+  pal.setColor(QPalette::Window, back);
+  pal.setColor(QPalette::WindowText, queueAlarm && blinkOn ? QColor(0, 0, 0) : QColor(255, 255, 255));
   pNumOfQueue->setPalette(pal);
   pNumOfQueue->setText(QString::number(g.QueueCount));
   pNumOfReady->setText(QString::number(g.ReadyCount));
   pNumOfLogin->setText(QString::number(g.LoginCount));
+  trendChart->update();
 }
 
 void HeaderCounters::ShowCallStats(const vdb::CallStats& stats) {

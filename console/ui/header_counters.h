@@ -1,6 +1,7 @@
 // The main window's header: the three agent counters (waiting customers, ready agents,
-// logged-in agents) and today's four call counters, each a caption panel holding a value
-// panel. The panels carry the names the main window's handlers have always used.
+// logged-in agents), the last hour's chart of them, and today's four call counters, each a
+// caption panel holding a value panel. The panels carry the names the main window's handlers
+// have always used.
 #pragma once
 
 #include <QWidget>
@@ -14,21 +15,27 @@ struct CallStats;
 
 namespace vantrik {
 
+class TrendChart;
+class TrendSeries;
+
 class HeaderCounters : public QWidget {
   Q_OBJECT
  public:
-  explicit HeaderCounters(QWidget* parent);
+  // `trend` (not owned) feeds the chart.
+  HeaderCounters(const TrendSeries* trend, QWidget* parent);
 
   // The caption panels in their colour pairs (applied once, at first showing).
   void ApplyColours();
   // The agent counters from the console state; the queue box is red while customers wait.
-  void ShowAgentCounters();
+  // While the queue alarm is on, the box blinks: `blinkOn` alternates each second.
+  void ShowAgentCounters(bool queueAlarm = false, bool blinkOn = false);
   void ShowCallStats(const vdb::CallStats& stats);
 
   QFrame *Panel_pNumOfQueue, *Panel_pNumOfReady, *Panel_pNumOfLogin;
   QFrame *panel_TotCall, *panel_Inbound, *panel_Outbound, *panel_MissCall;
   QLabel *pNumOfQueue, *pNumOfReady, *pNumOfLogin;
   QLabel *pTotCall, *pConnectCall, *pOutbound, *pMissCall;
+  TrendChart* trendChart;
 };
 
 }  // namespace vantrik
