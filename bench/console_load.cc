@@ -3,9 +3,15 @@
 // measured over SECONDS after a 5-second start. The registry (server, company, login, the
 // registered control) is the caller's, in $VANTRIK_REGISTRY_DIR.
 //
-//   console_load SECONDS CTI_PORT IVR_PORT CTI_SERVER_PORT
-// Run it through console_load.sh, which starts the database, the simulators and the floor.
+//   console_load SECONDS CTI_PORT IVR_PORT CTI_SERVER_PORT [STATUS_EVERY]
+// Run it through console_load.sh, which starts the database, the simulators and the floor, or
+// bench/soak.sh, which asks for a status line every STATUS_EVERY seconds: resident memory,
+// open descriptors and each source's health (G green, A amber, R red, - idle).
+#include <dirent.h>
+
 #include <QApplication>
+#include <ctime>
+#include <string>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,9 +22,23 @@
 #include "db/dm_mysql.h"
 #include "load_figures.h"
 #include "settings/console_state.h"
+#include "supervision/health.h"
 #include "ui/frm_agent_state.h"
 #include "ui/frm_ivr_mon.h"
 #include "ui/frm_main.h"
+
+namespace {
+
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.' ? 1 : 0;
+    closedir(d);
+  }
+  return n - 1;  // the directory's own
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -40,6 +60,21 @@ int main(int argc, char** argv) {
   win.agentOptions.openBox = [](const QString& text) { std::fprintf(stderr, "box: %s\n", text.toUtf8().constData()); };
   win.agentOptions.retextBox = win.agentOptions.openBox;
   win.show();
+  const int statusEvery = argc > 5 ? std::atoi(argv[5]) : 0;
+  QTimer status;
+  if (statusEvery > 0) {
+    QObject::connect(&status, &QTimer::timeout, [&] {
+      static const char kLevels[] = {'-', 'G', 'A', 'R'};
+      std::string health;
+      for (int i = 0; i < kHealthSources; ++i) {
+        health += kLevels[static_cast<int>(win.health.Level(static_cast<HealthSource>(i)))];
+      }
+      std::printf("status t=%lld rss=%ld fds=%d health=%s login=%d\n", static_cast<long long>(std::time(nullptr)),
+                  LoadFigures::statusKb("VmRSS:"), OpenDescriptors(), health.c_str(), Globals().LoginCount);
+      std::fflush(stdout);
+    });
+    status.start(statusEvery * 1000);
+  }
   QTimer::singleShot(200, [&] {
     if (win.frmIVR_Mon != nullptr) win.frmIVR_Mon->bIVR_Start->click();
   });
