@@ -1,0 +1,177 @@
+// What the console adds for supervisors: the health of each source in the status bar and the
+// banners over stale grids, the alarm page of the settings dialog, alarm frames and their
+// onsets, the agent filters, and the wallboard.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <algorithm>
+
+#include "chanstat/tests/loopback_server.h"
+#include "settings/app_texts.h"
+#include "settings/profile_file.h"
+#include "settings/reg_util.h"
+#include "ui/adv_grid.h"
+#include "ui/channel_panel.h"
+#include "ui/frm_agent_state.h"
+#include "ui/frm_config.h"
+#include "ui/health_bar.h"
+#include "ui/tests/console_fixture.h"
+#include "ui/wallboard_view.h"
+
+namespace vantrik {
+namespace {
+
+class SupervisionTest : public ConsoleTest {
+ protected:
+  void ShowWithoutTimers() {
+    CreateAndShow();
+    win_->timer_LTC->stop();
+    win_->Timer_CallLog->stop();
+    win_->Timer_AgentState->stop();
+    ASSERT_TRUE(RunUntil([this] { return win_->frmAgent_State->Started(); }, 5000));
+  }
+  void CtiPoll() {
+    bool done = false;
+    win_->SocketSendData([&] { done = true; });
+    ASSERT_TRUE(RunUntil([&] { return done; }, 8000));
+  }
+  int Level(int source) { return win_->sbHealth->indicators[static_cast<std::size_t>(source)]->property("level").toInt(); }
+};
+
+TEST_F(SupervisionTest, ThreeFailedPollsTurnTheSourceRedAndShowTheBannerUntilAReply) {
+  ShowWithoutTimers();
+  win_->ctiPort = 1;  // nothing listens there: each poll fails at once
+  const int expected[] = {static_cast<int>(HealthLevel::kAmber), static_cast<int>(HealthLevel::kAmber),
+                          static_cast<int>(HealthLevel::kRed)};
+  for (int level : expected) {
+    CtiPoll();
+    win_->Timer_AgentStateTimer();
+    EXPECT_EQ(Level(0), level);
+  }
+  EXPECT_TRUE(win_->Panel1->staleBanner->isVisible());
+  EXPECT_EQ(Level(1), static_cast<int>(HealthLevel::kIdle)) << "the IVR poll has not been started";
+  EXPECT_NE(win_->sbHealth->indicators[0]->toolTip().toStdString().find("연속 실패 3회"), std::string::npos);
+  // The tiles keep their colours under the banner; one reply brings the source back.
+  const std::string body = Cp("1~3~65~상담원 통화중~x");
+  LoopbackServer server([&](int fd) { LoopbackServer::Send(fd, LoopbackServer::Header(static_cast<int>(body.size())) + body); });
+  win_->ctiPort = server.port();
+  CtiPoll();
+  win_->Timer_AgentStateTimer();
+  EXPECT_EQ(Level(0), static_cast<int>(HealthLevel::kGreen));
+  EXPECT_FALSE(win_->Panel1->staleBanner->isVisible());
+}
+
+TEST_F(SupervisionTest, AlarmPageRefusesBadValuesAndSavesNothingThenSavesAll) {
+  ShowWithoutTimers();
+  std::vector<std::string> errors;
+  TfrmConfig dialog(config_, win_.get());
+  dialog.showError = [&](const QString& t) { errors.push_back(t.toStdString()); };
+  dialog.SetAlarms(&win_->alarms);
+  EXPECT_EQ(dialog.PageControl1->count(), 3);
+  const std::vector<std::string>& texts = AgentStateTexts();
+  const std::size_t rest = static_cast<std::size_t>(std::find(texts.begin(), texts.end(), Cp("휴식")) - texts.begin());
+  ASSERT_LT(rest, texts.size());
+  const struct {
+    const char* queue;
+    const char* minutes;
+  } refused[] = {{"abc", "15"}, {"5", "-1"}, {"1000", "15"}, {"5", "1441"}, {"5", "1.5"}};
+  for (const auto& r : refused) {
+    dialog.eQueueAlarm->setText(QString::fromUtf8(r.queue));
+    dialog.eStateAlarm[rest]->setText(QString::fromUtf8(r.minutes));
+    dialog.bOKClick();
+    EXPECT_FALSE(std::filesystem::exists(config_.write)) << r.queue << " " << r.minutes;
+  }
+  EXPECT_EQ(errors.size(), std::size(refused));
+  EXPECT_EQ(win_->alarms.queueThreshold, 0);
+  dialog.eQueueAlarm->setText(QStringLiteral("4"));
+  dialog.eStateAlarm[rest]->setText(QStringLiteral(" 15 "));
+  dialog.cbAlarmSound->setChecked(true);
+  dialog.bOKClick();
+  EXPECT_EQ(errors.size(), std::size(refused));
+  EXPECT_EQ(win_->alarms.queueThreshold, 4);
+  EXPECT_TRUE(win_->alarms.sound);
+  ProfileFile file;
+  ASSERT_TRUE(file.Load(config_.write));
+  EXPECT_EQ(file.ReadInteger("ALARM", "QUEUE", -1), 4);
+  EXPECT_EQ(file.ReadInteger("ALARM STATE", Cp("휴식"), -1), 15);
+  EXPECT_EQ(file.ReadInteger("COLOR", "0", -1), 0) << "the colours went in the same write";
+}
+
+TEST_F(SupervisionTest, AgentsTooLongInAStateAreFramedOnceAndCountedAtOnset) {
+  directory_ = {{"a1", "x", "10", Cp("고객상담팀"), "1"}, {"a2", "y", "20", Cp("해피콜팀"), "2"}};
+  ShowWithoutTimers();
+  TfrmAgent_State* w = win_->frmAgent_State;
+  for (AlarmSettings::StateLimit& l : win_->alarms.stateLimits) {
+    if (l.stateText == Cp("휴식")) l.minutes = 15;
+  }
+  w->zepa_mononAgentMonitoringData({{"a1", "1", 11, 15 * 60 - 1}, {"a2", "2", 11, 15 * 60}});
+  EXPECT_FALSE(w->advAgentState->Alarm(0, 0));
+  EXPECT_TRUE(w->advAgentState->Alarm(1, 0));
+  EXPECT_EQ(w->TakeAlarmOnsets(), 1);
+  w->zepa_mononAgentMonitoringData({{"a2", "2", 11, 15 * 60 + 3}});
+  EXPECT_EQ(w->TakeAlarmOnsets(), 0) << "an alarm that goes on is no new onset";
+  w->zepa_mononAgentMonitoringData({{"a2", "2", 3, 1}, {"a1", "1", 11, 15 * 60}});
+  EXPECT_TRUE(w->advAgentState->Alarm(0, 0));
+  EXPECT_FALSE(w->advAgentState->Alarm(1, 0));
+  EXPECT_EQ(w->TakeAlarmOnsets(), 1);
+}
+
+TEST_F(SupervisionTest, FiltersChangeTheTilesShownButNotTheCounters) {
+  directory_ = {{"a1", "x", "10", Cp("고객상담팀"), "1"},
+                {"a2", "y", "20", Cp("해피콜팀"), "2"},
+                {"a3", "z", "10", Cp("고객상담팀"), "3"}};
+  ShowWithoutTimers();
+  TfrmAgent_State* w = win_->frmAgent_State;
+  ASSERT_EQ(w->cbGroupFilter->count(), 3);  // 전체 and the two groups, in directory order
+  EXPECT_EQ(w->cbGroupFilter->itemText(2).toStdString(), "해피콜팀");
+  w->zepa_mononAgentMonitoringData({{"ADMIN", "2", 1, 0}, {"a1", "1", 3, 5}, {"a2", "2", 5, 9}});
+  const auto shownIds = [&] {
+    std::string ids;
+    for (int c = 0; c < 3; ++c) {
+      const std::string t = w->advAgentState->ShownText(c, 0).toStdString();
+      const std::size_t at = t.find("상담원[");
+      ids += at == std::string::npos ? "-" : t.substr(at + std::string("상담원[").size(), 2);
+    }
+    return ids;
+  };
+  EXPECT_EQ(shownIds(), "a1a2a3");
+  w->SetFilter(QString::fromUtf8("고객상담팀"), TfrmAgent_State::StateFamily::kAll);
+  EXPECT_EQ(shownIds(), "a1a3-");
+  w->SetFilter(QString(), TfrmAgent_State::StateFamily::kLoggedIn);
+  EXPECT_EQ(shownIds(), "a1a2-") << "a3 has not logged in";
+  w->SetFilter(QString(), TfrmAgent_State::StateFamily::kTalking);
+  EXPECT_EQ(shownIds(), "a2--");
+  EXPECT_EQ(Globals().LoginCount, 2);
+  EXPECT_EQ(w->AgentStates().AgentCount(), 3);
+  w->SetFilter(QString(), TfrmAgent_State::StateFamily::kAll);
+  EXPECT_EQ(shownIds(), "a1a2a3");
+}
+
+TEST_F(SupervisionTest, TheWallboardOpensWithTheStoredGridsAndLeavesOnEscape) {
+  directory_ = {{"a1", "x", "10", Cp("고객상담팀"), "1"}};
+  SetDword("SOFTWARE\\VX260\\MANAGER\\Monitor", "Wallboard", WallboardView::kAgentGrid | WallboardView::kIvrGrid);
+  ShowWithoutTimers();
+  WallboardView* wb = win_->wallboard;
+  EXPECT_EQ(wb->Grids(), WallboardView::kAgentGrid | WallboardView::kIvrGrid);
+  win_->ToggleWallboard();
+  ASSERT_TRUE(wb->isVisible());
+  EXPECT_FALSE(wb->boxes[0]->isVisible());
+  EXPECT_TRUE(wb->boxes[2]->isVisible());
+  Globals().QueueCount = 7;
+  wb->Refresh();
+  EXPECT_EQ(wb->agentFigures[0]->text(), "7");
+  EXPECT_NE(wb->grids[2]->ShownText(0, 0).toStdString().find("a1 (x)"), std::string::npos);
+  const int width = wb->grids[2]->viewport()->width();
+  EXPECT_EQ(wb->grids[2]->ColCount(), WallboardView::ColumnsFor(width, 190));
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(wb, &esc);
+  EXPECT_FALSE(wb->isVisible());
+  EXPECT_EQ(WallboardView::ColumnsFor(1900, 190), 10);
+  EXPECT_EQ(WallboardView::ColumnsFor(100, 190), 1);
+}
+
+}  // namespace
+}  // namespace vantrik
