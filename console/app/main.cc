@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantrik")));
 
   platform::InstanceLock guard;
-  if (!guard.Acquire("Vantrik")) {
+  if (guard.Acquire("Vantrik") != platform::InstanceLockResult::kAcquired) {
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8("실행 오류"),
                     QString::fromUtf8("프로그램이 이미 실행중입니다!"), QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
