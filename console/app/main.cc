@@ -2,7 +2,6 @@
 // made before the main window so the server host and company are known to every window.
 #include <QApplication>
 #include <QIcon>
-#include <QMessageBox>
 
 #include "db/dm_mysql.h"
 #include "instance_lock.h"
@@ -10,6 +9,7 @@
 #include "settings/console_state.h"
 #include "settings/settings.h"
 #include "ui/frm_main.h"
+#include "ui/instance_guard.h"
 #include "ui/message_box.h"
 
 int main(int argc, char** argv) {
@@ -18,13 +18,7 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantrik")));
 
   platform::InstanceLock guard;
-  if (!guard.Acquire("Vantrik")) {
-    QMessageBox box(QMessageBox::Warning, QString::fromUtf8("실행 오류"),
-                    QString::fromUtf8("프로그램이 이미 실행중입니다!"), QMessageBox::Ok);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
-    return 1;
-  }
+  if (!vantrik::TakeInstanceGuard(&guard, vantrik::ShowStartWarning)) return 1;
 
   vantrik::ConsoleState& g = vantrik::Globals();
   g.ProgramDir = vantrik::ProgramDirectory();

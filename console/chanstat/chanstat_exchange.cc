@@ -137,35 +137,56 @@ void Pause(int ms, const std::atomic<bool>* cancel) {
   }
 }
 
-// Reads exactly `want` bytes into *out, each wait bounded by the time-out. 1 complete,
-// 0 nothing at all arrived in time (only reported when `first` is set), -1 error.
-int ReadExact(int fd, std::size_t want, int timeoutMs, bool first, const std::atomic<bool>* cancel,
-              std::string* out, std::string* error) {
+// How ReadExact bounds its waits.
+enum class ReadWait {
+  // The header: every piece that arrives grants the whole time-out again, and silence before
+  // the first byte is the no-reply case.
+  kEachPiece,
+  // The body: one deadline for the whole read, so a trickle of small pieces cannot stretch it.
+  kOverall,
+};
+
+// Reads exactly `want` bytes into *out. 1 complete; 0 nothing at all arrived in time (only for
+// kEachPiece); -1 the read ended early, *error says why and *out keeps what arrived. Bytes the
+// system has already received are taken before any deadline is looked at, so what arrived in
+// time is never left behind.
+int ReadExact(int fd, std::size_t want, int timeoutMs, ReadWait wait,
+              const std::atomic<bool>* cancel, std::string* out, std::string* error) {
   char buf[4096];
+  std::uint64_t deadline = platform::TickMs() + static_cast<std::uint64_t>(timeoutMs);
   while (out->size() < want) {
-    const std::uint64_t deadline = platform::TickMs() + static_cast<std::uint64_t>(timeoutMs);
+    if (Cancelled(cancel)) {
+      *error = "cancelled";
+      return -1;
+    }
+    std::size_t chunk = want - out->size();
+    if (chunk > sizeof buf) chunk = sizeof buf;
+    ssize_t n = recv(fd, buf, chunk, 0);  // the socket does not block
+    if (n > 0) {
+      out->append(buf, static_cast<std::size_t>(n));
+      if (wait == ReadWait::kEachPiece)
+        deadline = platform::TickMs() + static_cast<std::uint64_t>(timeoutMs);
+      continue;
+    }
+    if (n == 0) {
+      *error = "Connection closed by the server after " + std::to_string(out->size()) + " of " +
+               std::to_string(want) + " bytes";
+      return -1;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      *error = ErrnoText(errno);
+      return -1;
+    }
     int ready = WaitFor(fd, POLLIN, deadline, cancel);
     if (ready < 0) {
       *error = Cancelled(cancel) ? "cancelled" : ErrnoText(errno);
       return -1;
     }
     if (ready == 0) {
-      if (first && out->empty()) return 0;
+      if (wait == ReadWait::kEachPiece && out->empty()) return 0;
       *error = "Read time out after " + std::to_string(out->size()) + " of " +
                std::to_string(want) + " bytes";
-      return -1;
-    }
-    std::size_t chunk = want - out->size();
-    if (chunk > sizeof buf) chunk = sizeof buf;
-    ssize_t n = recv(fd, buf, chunk, 0);
-    if (n > 0) {
-      out->append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      *error = "Connection closed by the server after " + std::to_string(out->size()) + " of " +
-               std::to_string(want) + " bytes";
-      return -1;
-    } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-      *error = ErrnoText(errno);
       return -1;
     }
   }
@@ -189,8 +210,8 @@ ChanstatResult ChanstatExchange(const ChanstatRequest& req, const std::atomic<bo
   }
   if (req.pauseAfterSendMs > 0) Pause(req.pauseAfterSendMs, cancel);
 
-  int rc = ReadExact(fd.get(), kChanstatHeaderSize, req.timeoutMs, true, cancel, &res.header,
-                     &res.error);
+  int rc = ReadExact(fd.get(), kChanstatHeaderSize, req.timeoutMs, ReadWait::kEachPiece, cancel,
+                     &res.header, &res.error);
   if (rc == 0) {
     res.outcome = ChanstatOutcome::kTimeout;
     return res;
@@ -201,10 +222,11 @@ ChanstatResult ChanstatExchange(const ChanstatRequest& req, const std::atomic<bo
   }
   int length = ChanstatBodyLength(res.header);
   if (length > req.bodyLimit) length = req.bodyLimit;
-  if (length > 0 &&
-      ReadExact(fd.get(), static_cast<std::size_t>(length), req.timeoutMs, false, cancel, &res.body,
-                &res.error) < 0) {
-    res.outcome = ChanstatOutcome::kReadError;
+  if (length > 0 && ReadExact(fd.get(), static_cast<std::size_t>(length), req.timeoutMs,
+                              ReadWait::kOverall, cancel, &res.body, &res.error) < 0) {
+    // What arrived is still the server's word on those channels and is shown; only a closing
+    // program drops it.
+    res.outcome = Cancelled(cancel) ? ChanstatOutcome::kReadError : ChanstatOutcome::kShortBody;
     return res;
   }
   res.outcome = ChanstatOutcome::kReply;

@@ -4,9 +4,11 @@
 // parse on the GUI thread.
 //
 // Every wait is bounded by the time-out: the connect (non-blocking, then poll), the first
-// reply byte, and each further read. Header and body are read whole even when TCP delivers
-// them in pieces; a body announced longer than the buffer is read up to the buffer and the
-// rest left unread.
+// reply byte, and each further piece of the header. The body gets one deadline, the time-out
+// counted from the start of its read, however many pieces it comes in, so a server that
+// trickles cannot hold a poll longer than that. Header and body are read whole even when TCP
+// delivers them in pieces; a body announced longer than the buffer is read up to the buffer
+// and the rest left unread.
 #pragma once
 
 #include <atomic>
@@ -27,15 +29,18 @@ enum class ChanstatOutcome {
   kConnectFailed,  // connect refused, unreachable, name unknown or not within the time-out
   kNotConnected,   // the connection was gone by the time the request went out
   kTimeout,        // no reply byte within the time-out
-  kReadError,      // reply started but broke off, or a read failed
+  kReadError,      // the header broke off, or the exchange was cancelled
+  kShortBody,      // header complete, but the body ended before its declared length: the
+                   // deadline passed, the server closed or the connection failed
   kReply,          // header and body complete
 };
 
 struct ChanstatResult {
   ChanstatOutcome outcome = ChanstatOutcome::kConnectFailed;
-  std::string error;   // words for kConnectFailed and kReadError
-  std::string header;  // the header bytes as read (10 for a reply)
-  std::string body;    // exactly min(declared length, bodyLimit) bytes
+  std::string error;   // words for kConnectFailed, kReadError and kShortBody
+  std::string header;  // the header bytes as read (10 for a reply or a short body)
+  std::string body;    // kReply: exactly min(declared length, bodyLimit) bytes;
+                       // kShortBody: the bytes that arrived before the body ended
 };
 
 // `cancel` (may be null) ends the waits early when set, for a program that is closing; the

@@ -97,7 +97,8 @@ bool LogPollOutcome(const PollVariant& variant, const ChanstatResult& result,
                     const std::function<void(const std::string&)>& log) {
   auto cp = [](const char* utf8) { return ToCp949(QString::fromUtf8(utf8)); };
   if (variant.logHeader && !result.header.empty() &&
-      (result.outcome == ChanstatOutcome::kReply || result.outcome == ChanstatOutcome::kReadError)) {
+      (result.outcome == ChanstatOutcome::kReply || result.outcome == ChanstatOutcome::kReadError ||
+       result.outcome == ChanstatOutcome::kShortBody)) {
     std::string header = result.header.substr(0, result.header.find('\0'));
     char count[32];
     std::snprintf(count, sizeof count, "%d", static_cast<int>(result.header.size()));
@@ -115,6 +116,11 @@ bool LogPollOutcome(const PollVariant& variant, const ChanstatResult& result,
     case ChanstatOutcome::kReadError:
       log(cp(variant.readErrorHead) + result.error);
       return false;
+    case ChanstatOutcome::kShortBody:
+      // The poll's single read shows whatever it was given; the line still tells that the
+      // server sent less than it announced.
+      log(cp(variant.readErrorHead) + result.error);
+      return true;
     case ChanstatOutcome::kReply:
       return true;
   }

@@ -54,7 +54,7 @@ extern const PollVariant kIvrPollVariant;
 ChanstatRequest PollRequestFor(const PollVariant& variant, int port);
 
 // Writes the log lines an exchange's outcome calls for (CP949 text to `log`); true when the
-// body should be parsed.
+// body should be parsed: a whole reply, and a short body after its read-error line.
 bool LogPollOutcome(const PollVariant& variant, const ChanstatResult& result,
                     const std::function<void(const std::string&)>& log);
 

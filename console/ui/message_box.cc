@@ -11,4 +11,10 @@ void ShowAppMessage(const QString& text) {
   box.exec();
 }
 
+void ShowStartWarning(const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+}
+
 }  // namespace vantrik

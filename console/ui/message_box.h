@@ -8,4 +8,8 @@ namespace vantrik {
 
 void ShowAppMessage(const QString& text);
 
+// The start-up warning box, shown before any window exists: warning icon, the caption given,
+// one OK button, kept on top.
+void ShowStartWarning(const QString& text, const QString& caption);
+
 }  // namespace vantrik

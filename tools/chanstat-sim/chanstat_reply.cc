@@ -20,7 +20,8 @@ bool ParseFault(const std::string& name, Fault* out) {
     Fault fault;
   } kNames[] = {{"none", Fault::kNone},       {"no-reply", Fault::kNoReply},
                 {"no-length", Fault::kNoLength}, {"split", Fault::kSplit},
-                {"close", Fault::kClose}};
+                {"close", Fault::kClose},     {"short", Fault::kShort},
+                {"stall", Fault::kStall},     {"trickle", Fault::kTrickle}};
   for (const auto& n : kNames) {
     if (name == n.name) {
       *out = n.fault;
@@ -37,6 +38,9 @@ const char* FaultName(Fault fault) {
     case Fault::kNoLength: return "no-length";
     case Fault::kSplit: return "split";
     case Fault::kClose: return "close";
+    case Fault::kShort: return "short";
+    case Fault::kStall: return "stall";
+    case Fault::kTrickle: return "trickle";
   }
   return "none";
 }

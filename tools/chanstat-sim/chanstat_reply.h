@@ -18,9 +18,13 @@ enum class Fault {
   kNoLength,  // a header whose length field holds no number, then close
   kSplit,     // header and the first half of the body, a pause, then the rest
   kClose,     // close as soon as the connection is accepted
+  kShort,     // a header declaring the whole body, the first half of the body, then close
+  kStall,     // a header declaring the whole body, the first half, then silence for the hold
+  kTrickle,   // the header, then the body one byte at a time, a pause after each
 };
 
-// "none", "no-reply", "no-length", "split", "close"; false for anything else.
+// "none", "no-reply", "no-length", "split", "close", "short", "stall", "trickle"; false for
+// anything else.
 bool ParseFault(const std::string& name, Fault* out);
 const char* FaultName(Fault fault);
 

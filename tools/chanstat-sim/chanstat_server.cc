@@ -141,6 +141,17 @@ bool Server::WaitReadable(int fd, int timeoutMs) const {
   return r > 0 && (fds[1].revents & POLLIN) == 0 && fds[0].revents != 0;
 }
 
+// Silent until the peer gives up, the hold ends or the server stops; whatever the peer sends
+// is dropped.
+void Server::HoldSilently(int fd) const {
+  for (std::int64_t end = SteadyMs() + options_.holdMs;;) {
+    int left = static_cast<int>(end - SteadyMs());
+    if (left <= 0 || !WaitReadable(fd, left)) return;
+    char sink[256];
+    if (recv(fd, sink, sizeof sink, 0) <= 0) return;
+  }
+}
+
 void Server::AcceptLoop(Listener* l) {
   for (;;) {
     pollfd fds[2] = {{l->fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
@@ -210,13 +221,7 @@ void Server::Serve(Listener* l, int fd) {
 
   switch (e.fault) {
     case Fault::kNoReply:
-      // Silent until the peer gives up or the hold ends; whatever it sends is dropped.
-      for (std::int64_t end = SteadyMs() + options_.holdMs;;) {
-        int left = static_cast<int>(end - SteadyMs());
-        if (left <= 0 || !WaitReadable(fd, left)) break;
-        char sink[256];
-        if (recv(fd, sink, sizeof sink, 0) <= 0) break;
-      }
+      HoldSilently(fd);
       return;
     case Fault::kNoLength: {
       std::string header = NumberlessHeader(request);
@@ -230,6 +235,24 @@ void Server::Serve(Listener* l, int fd) {
       pollfd stop = {stopPipe_[0], POLLIN, 0};
       if (poll(&stop, 1, options_.splitDelayMs) > 0) return;
       SendAll(fd, reply.data() + first, reply.size() - first);
+      break;
+    }
+    case Fault::kShort:
+    case Fault::kStall: {
+      // The header still declares the whole body.
+      size_t first = kHeaderSize + (reply.size() - kHeaderSize) / 2;
+      if (!SendAll(fd, reply.data(), first)) return;
+      if (e.fault == Fault::kStall) HoldSilently(fd);
+      break;
+    }
+    case Fault::kTrickle: {
+      if (!SendAll(fd, reply.data(), kHeaderSize)) return;
+      pollfd stop = {stopPipe_[0], POLLIN, 0};
+      for (size_t i = kHeaderSize; i < reply.size(); ++i) {
+        // A poller that gave up is noticed by the send after its close.
+        if (!SendAll(fd, reply.data() + i, 1)) return;
+        if (poll(&stop, 1, options_.trickleDelayMs) > 0) return;
+      }
       break;
     }
     default:

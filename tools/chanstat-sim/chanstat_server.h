@@ -1,6 +1,7 @@
 // The channel-status server of the simulator: one listening port per channel kind (CTI, IVR),
 // one short connection per poll. Each connection gets a thread of its own, so a connection
-// held open by the no-reply fault never delays the other port or the next poll.
+// held open by the no-reply, stall or trickle fault never delays the other port or the next
+// poll.
 #pragma once
 
 #include <atomic>
@@ -31,7 +32,8 @@ struct ServerOptions {
   std::uint64_t seed = 1;
   int meanHoldSec = 20;
   int splitDelayMs = 200;    // pause between the two sends of the split fault
-  int holdMs = 30000;        // how long the no-reply fault keeps a silent connection
+  int holdMs = 30000;        // how long the no-reply and stall faults keep a silent connection
+  int trickleDelayMs = 200;  // pause after each byte of the trickle fault
   int requestTimeoutMs = 5000;
   bool verbose = false;      // one line per exchange on stderr
   std::vector<Endpoint> endpoints;
@@ -69,6 +71,7 @@ class Server {
   void Serve(Listener* l, int fd);
   std::int64_t NowSeconds() const;
   bool WaitReadable(int fd, int timeoutMs) const;
+  void HoldSilently(int fd) const;
 
   ServerOptions options_;
   std::vector<std::unique_ptr<Listener>> listeners_;

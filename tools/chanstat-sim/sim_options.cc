@@ -49,10 +49,16 @@ const char* HelpText() {
       "                        no-length  send a header whose length field is blank, close\n"
       "                        split      send the header and half the body, pause, the rest\n"
       "                        close      close each connection as soon as it is accepted\n"
+      "                        short      declare the whole body, send half of it, close\n"
+      "                        stall      declare the whole body, send half of it, then\n"
+      "                                   nothing for the no-reply hold, then close\n"
+      "                        trickle    send the header, then the body one byte at a time\n"
       "  --cti-fault MODE    the same for the CTI port alone\n"
       "  --ivr-fault MODE    the same for the IVR port alone\n"
       "  --split-delay MS    pause of the split fault (default 200)\n"
-      "  --no-reply-hold MS  how long no-reply keeps a connection open (default 30000)\n"
+      "  --no-reply-hold MS  how long no-reply and stall keep a connection open (default\n"
+      "                      30000)\n"
+      "  --trickle-delay MS  pause after each byte of the trickle fault (default 200)\n"
       "  --verbose           one line per exchange on standard error\n"
       "  --help              this text\n"
       "\n"
@@ -116,6 +122,9 @@ int ParseOptions(const std::vector<std::string>& args, ServerOptions* out, std::
     } else if (a == "--no-reply-hold") {
       if (!ToInt(v, 0, 3600000, &n)) return bad();
       o.holdMs = static_cast<int>(n);
+    } else if (a == "--trickle-delay") {
+      if (!ToInt(v, 0, 60000, &n)) return bad();
+      o.trickleDelayMs = static_cast<int>(n);
     } else {
       *error = "unknown option: " + a;
       return 2;

@@ -1,9 +1,12 @@
 // The exchange with the channel-status server over real loopback TCP: pieces, time-outs,
-// headers without a number, a server that closes at once, an over-long declared body.
+// bodies that end early or trickle, headers without a number, a server that closes at once,
+// an over-long declared body.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <thread>
 
 #include "chanstat/chanstat_exchange.h"
 #include "chanstat/tests/loopback_server.h"
@@ -57,14 +60,73 @@ TEST(ChanstatExchange, NoReplyIsATimeOut) {
   EXPECT_LT(ms, 2000);
 }
 
-TEST(ChanstatExchange, BodyThatStopsIsAReadError) {
-  LoopbackServer server([](int fd) {
-    LoopbackServer::Send(fd, LoopbackServer::Header(50) + "1~0~1~");
-    LoopbackServer::Sleep(600);
-  });
-  ChanstatResult r = ChanstatExchange(Req(server.port(), 300), nullptr);
-  EXPECT_EQ(r.outcome, ChanstatOutcome::kReadError);
-  EXPECT_NE(r.error.find("6 of 50"), std::string::npos) << r.error;
+// A body that ends before its declared length is handed back with the bytes that did arrive
+// and the words for why it ended, whether the server closes, falls silent or resets.
+TEST(ChanstatExchange, ShortBodyKeepsWhatArrived) {
+  struct Case {
+    const char* name;
+    std::string sent;  // after the header, which declares 50 bytes
+    int thenMs;        // silence before the end of the connection
+    bool reset;        // end it with a reset instead of a close
+    const char* error;
+  };
+  const Case cases[] = {
+      {"silence after part", "1~0~1~", 600, false, "Read time out after 6 of 50 bytes"},
+      {"silence after none", "", 600, false, "Read time out after 0 of 50 bytes"},
+      {"close after part", "1~0~1~a~b~2", 0, false,
+       "Connection closed by the server after 11 of 50 bytes"},
+      {"close after none", "", 0, false, "Connection closed by the server after 0 of 50 bytes"},
+      // The pause lets the bytes be read before the reset, which may discard what is unread.
+      {"reset after part", "1~0~1~", 100, true, "Connection reset by peer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server([&](int fd) {
+      LoopbackServer::Send(fd, LoopbackServer::Header(50) + c.sent);
+      LoopbackServer::Sleep(c.thenMs);
+      if (c.reset) {
+        struct linger hard = {1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+      }
+    });
+    ChanstatResult r = ChanstatExchange(Req(server.port(), 300), nullptr);
+    EXPECT_EQ(r.outcome, ChanstatOutcome::kShortBody);
+    EXPECT_EQ(r.header, LoopbackServer::Header(50));
+    EXPECT_EQ(r.body, c.sent);
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+// Undoes a fake clock whatever way a test ends: left installed it would freeze every later
+// deadline.
+struct FakeClockInstalled {
+  platform::FakeClock clock;
+  FakeClockInstalled() { platform::SetClockForTesting(&clock); }
+  ~FakeClockInstalled() { platform::SetClockForTesting(nullptr); }
+};
+
+// A server that sends one byte per second of the poll's clock, each well inside the time-out:
+// the body read still ends one time-out after it began, with the bytes it got by then.
+TEST(ChanstatExchange, TrickledBodyEndsAtOneDeadline) {
+  FakeClockInstalled fake;
+  const std::string body = "1~3~9~A~x~" + std::string(190, 'y');
+  bool finished = true;
+  ChanstatResult r;
+  {
+    LoopbackServer server([&](int fd) {
+      LoopbackServer::Send(fd, LoopbackServer::Header(static_cast<int>(body.size())));
+      finished = LoopbackServer::Trickle(fd, body, 10, [&] { fake.clock.Advance(1000); });
+    });
+    r = ChanstatExchange(Req(server.port(), 5000), nullptr);
+  }
+  ASSERT_EQ(r.outcome, ChanstatOutcome::kShortBody) << r.error;
+  EXPECT_EQ(r.error.rfind("Read time out after ", 0), 0u) << r.error;
+  // The bytes sent before the clock passed the deadline are all read, whatever the timing;
+  // more arrive only as far as the reader lags behind the server.
+  EXPECT_GE(r.body.size(), 5u);
+  EXPECT_LT(r.body.size(), 50u);
+  EXPECT_EQ(body.compare(0, r.body.size(), r.body), 0) << r.body;
+  EXPECT_FALSE(finished) << "the poll held on to the end of the trickle";
 }
 
 TEST(ChanstatExchange, HeaderWithoutNumberReadsNoBody) {
@@ -159,6 +221,23 @@ TEST(ChanstatExchange, CancelEndsTheWait) {
   stopper.join();
   EXPECT_EQ(r.outcome, ChanstatOutcome::kReadError);
   EXPECT_LT(ms, 1000);
+}
+
+// A program that closes mid-body drops the poll: nothing of it is to be shown any more.
+TEST(ChanstatExchange, CancelDuringTheBodyIsNoShortBody) {
+  LoopbackServer server([](int fd) {
+    LoopbackServer::Send(fd, LoopbackServer::Header(40) + "1~0~");
+    LoopbackServer::Sleep(800);
+  });
+  std::atomic<bool> cancel{false};
+  std::thread stopper([&] {
+    LoopbackServer::Sleep(200);
+    cancel = true;
+  });
+  ChanstatResult r = ChanstatExchange(Req(server.port(), 5000), &cancel);
+  stopper.join();
+  EXPECT_EQ(r.outcome, ChanstatOutcome::kReadError);
+  EXPECT_EQ(r.error, "cancelled");
 }
 
 }  // namespace

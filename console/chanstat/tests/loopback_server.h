@@ -56,6 +56,17 @@ class LoopbackServer {
     send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   }
   static void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  // Sends `bytes` one at a time, `everyMs` apart, calling `between` after each; stops early,
+  // returning false, once the client has gone (a send to a closed peer fails soon after).
+  static bool Trickle(int fd, const std::string& bytes, int everyMs,
+                      const std::function<void()>& between = {}) {
+    for (char c : bytes) {
+      if (send(fd, &c, 1, MSG_NOSIGNAL) != 1) return false;
+      Sleep(everyMs);
+      if (between) between();
+    }
+    return true;
+  }
   static std::string Header(int length) {
     char h[16];
     std::snprintf(h, sizeof h, "00000%5d", length);

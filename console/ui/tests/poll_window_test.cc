@@ -1,12 +1,16 @@
 // The CTI and IVR polls as the windows run them: the log lines of each outcome, the parse of
-// a reply, and the timers stopped during a poll and restarted after it.
+// a reply or of the part of one that came, and the timers stopped during a poll and restarted
+// after it.
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+#include <chrono>
+#include <cstdio>
 
 #include "chanstat/tests/loopback_server.h"
 #include "ui/adv_grid.h"
+#include "ui/channel_view.h"
 #include "ui/frm_ivr_mon.h"
 #include "ui/operation_log.h"
 #include "ui/tests/console_fixture.h"
@@ -117,6 +121,9 @@ TEST_F(PollTest, IvrHeaderLineTimeOutAndReadError) {
     win_->frmIVR_Mon->ivrPort = server.port();
     IvrPoll();
   }
+  // The four bytes that came are shown all the same: channel 1 idle, nothing else counted.
+  EXPECT_EQ(win_->frmIVR_Mon->eChannelState_Idle_IVR->text(), "1");
+  EXPECT_EQ(win_->frmIVR_Mon->eChannelState_Ready_IVR->text(), "0");
   {
     LoopbackServer server([](int) { LoopbackServer::Sleep(5600); });
     win_->frmIVR_Mon->ivrPort = server.port();
@@ -129,6 +136,66 @@ TEST_F(PollTest, IvrHeaderLineTimeOutAndReadError) {
       "[01] : " + Cp("MON @@오류1:5,QDN Read Time out"),
   };
   EXPECT_EQ(LogLines(), want);
+}
+
+// A body that ends before its declared length still shows the channels it carried, after the
+// read-error line: the last group, cut short, keeps the fields it reached.
+TEST_F(PollTest, CtiShortBodyIsShownAfterTheReadErrorLine) {
+  struct Case {
+    const char* name;
+    int thenMs;  // silence before the server closes; the poll waits 5000 ms at most
+    const char* error;
+  };
+  const Case cases[] = {
+      {"shorter than declared, then close", 0, "Connection closed by the server after 23 of 80 bytes"},
+      {"half, then silence", 6000, "Read time out after 23 of 80 bytes"},
+  };
+  ShowWithoutTimers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(OperationLog::TodayFileName().c_str());
+    InitChannelTable(&Globals().CtiChannels, kCtiChannels);
+    Globals().CtiReplyCount = 0;
+    LoopbackServer server([&](int fd) {
+      LoopbackServer::Send(fd, LoopbackServer::Header(80) + "1~3~65~Makecall~x~2~1~5");
+      LoopbackServer::Sleep(c.thenMs);
+    });
+    win_->ctiPort = server.port();
+    CtiPoll();
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"[01] : " + Cp("@@ 오류2:") + c.error});
+    EXPECT_EQ(win_->advChannlState->CellText(0, 0), "<BR>  <B>001</B>. Makecall<BR>       [00:01:05]<BR>       x");
+    EXPECT_EQ(win_->advChannlState->CellText(1, 0),
+              "<BR>  <B>002</B>. " + Cp("대기중 ...") + "<BR>       [00:00:05]<BR>       --No Information--");
+    EXPECT_EQ(win_->eChannelState_Busy->text(), "1");
+    EXPECT_EQ(win_->eChannelState_Ready->text(), "1");
+    EXPECT_EQ(Globals().CtiShownCount, 3);
+    EXPECT_EQ(Globals().CtiReplyCount, 1);
+  }
+}
+
+// A server that trickles one byte every 200 ms would hold a poll for 30 s; the body's one
+// deadline ends it 5 s after the body's read began, and what came by then is shown.
+TEST_F(PollTest, CtiTrickleEndsAtTheDeadlineAndIsShown) {
+  const std::string body = "1~3~9~A~x~" + std::string(140, 'y');
+  LoopbackServer server([&](int fd) {
+    LoopbackServer::Send(fd, LoopbackServer::Header(static_cast<int>(body.size())));
+    LoopbackServer::Trickle(fd, body, 200);
+  });
+  ShowWithoutTimers();
+  win_->ctiPort = server.port();
+  bool done = false;
+  const auto start = std::chrono::steady_clock::now();
+  win_->SocketSendData([&] { done = true; });
+  ASSERT_TRUE(RunUntil([&] { return done; }, 25000));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(ms, 5000);
+  EXPECT_LT(ms, 15000);
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("[01] : " + Cp("@@ 오류2:") + "Read time out after ", 0), 0u) << lines[0];
+  EXPECT_EQ(win_->advChannlState->CellText(0, 0), "<BR>  <B>001</B>. A<BR>       [00:00:09]<BR>       x");
+  EXPECT_EQ(win_->eChannelState_Busy->text(), "1");
 }
 
 TEST_F(PollTest, CtiHeaderWithoutNumberZeroesTheCounts) {

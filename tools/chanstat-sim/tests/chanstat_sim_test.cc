@@ -213,6 +213,7 @@ class ServerTest : public ::testing::Test {
     ServerOptions o;
     o.splitDelayMs = 400;
     o.holdMs = 1500;
+    o.trickleDelayMs = 20;
     o.endpoints = {{"cti", kCtiRequest, 0, 240, ChannelKind::kCti, fault},
                    {"ivr", kIvrRequest, 0, 120, ChannelKind::kIvr, fault}};
     std::string error;
@@ -296,6 +297,62 @@ TEST_F(ServerTest, FaultNoReplyHoldsTheConnectionSilently) {
   EXPECT_TRUE(closed);
 }
 
+// The declared length of a reply's header; -1 when the field holds no number.
+long Declared(const std::string& reply) {
+  if (reply.size() < 10) return -1;
+  std::string field = reply.substr(5, 5);
+  size_t digits = field.find_first_not_of(' ');
+  if (digits == std::string::npos || !IsNumber(field.substr(digits))) return -1;
+  return std::stol(field.substr(digits));
+}
+
+// Both send the first half of what the header declares; one then closes, the other falls
+// silent for the hold (1.5 s here) before it closes.
+TEST_F(ServerTest, FaultsShortAndStallSendHalfTheDeclaredBody) {
+  for (Fault fault : {Fault::kShort, Fault::kStall}) {
+    SCOPED_TRACE(FaultName(fault));
+    Server server;
+    ServerOptions o;
+    o.holdMs = 1500;
+    o.endpoints = {{"cti", kCtiRequest, 0, 240, ChannelKind::kCti, fault}};
+    std::string error;
+    ASSERT_EQ(server.Start(o, &error), 0) << error;
+    bool closed = false;
+    std::string got = Joined(Exchange(server.Port(0), kCtiRequest, 0.8, &closed));
+    EXPECT_EQ(closed, fault == Fault::kShort);
+    ASSERT_GE(got.size(), 10u);
+    EXPECT_EQ(got.substr(0, 5), "S9102");
+    const long declared = Declared(got);
+    ASSERT_GT(declared, 240 * 5);
+    EXPECT_EQ(got.size(), 10u + static_cast<size_t>(declared) / 2);
+    EXPECT_EQ(got[10], '1') << "the body starts with the first channel";
+    if (fault == Fault::kStall) {
+      EXPECT_EQ(Joined(Exchange(server.Port(0), kCtiRequest, 5, &closed)).size(), got.size());
+      EXPECT_TRUE(closed) << "the hold ends with a close";
+    }
+  }
+}
+
+// One byte per pause (20 ms here) after the header: within a second far less than the body
+// comes, and what comes is the start of a whole reply.
+TEST_F(ServerTest, FaultTrickleSendsTheBodyAByteAtATime) {
+  Start(Fault::kTrickle);
+  bool closed = false;
+  std::string got = Joined(Exchange(ivr_, kIvrRequest, 1.0, &closed));
+  EXPECT_FALSE(closed);
+  ASSERT_GT(got.size(), 10u);
+  EXPECT_EQ(got.substr(0, 5), "S9002");
+  const long declared = Declared(got);
+  ASSERT_GT(declared, 120 * 5);
+  // Never faster than the pauses allow: 50 in a second, and a few for a slow clock tick.
+  EXPECT_LE(got.size() - 10, 60u);
+  EXPECT_EQ(got.substr(10, 2), "1~");
+  // The server notices the poller has gone and stops; Stop does not wait for the trickle.
+  auto t0 = Clock::now();
+  server_.Stop();
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 1.0);
+}
+
 TEST_F(ServerTest, StopEndsHeldConnections) {
   Start(Fault::kNoReply);
   int fd = Connect(cti_);
@@ -337,11 +394,20 @@ TEST(SimOptionsTest, ParsesPortsChannelsAndFaults) {
   EXPECT_EQ(o.endpoints[0].fault, Fault::kNoReply);
   EXPECT_EQ(o.endpoints[1].fault, Fault::kNone);
 
+  ASSERT_EQ(ParseOptions({"--cti-fault", "trickle", "--ivr-fault", "stall", "--trickle-delay", "50"},
+                         &o, &error), 0);
+  EXPECT_EQ(o.endpoints[0].fault, Fault::kTrickle);
+  EXPECT_EQ(o.endpoints[1].fault, Fault::kStall);
+  EXPECT_EQ(o.trickleDelayMs, 50);
+  ASSERT_EQ(ParseOptions({"--fault", "short"}, &o, &error), 0);
+  EXPECT_EQ(o.endpoints[1].fault, Fault::kShort);
+
   EXPECT_EQ(ParseOptions({"--help"}, &o, &error), 1);
   const std::vector<std::vector<std::string>> bad = {
       {"--cti-port", "65536"}, {"--cti-port", "x"}, {"--fault", "sometimes"},
       {"--cti-channels", "2001"}, {"--cti-port"}, {"--bogus", "1"},
-      {"--cti-port", "off", "--ivr-port", "off"}, {"--mean-hold", "0"}};
+      {"--cti-port", "off", "--ivr-port", "off"}, {"--mean-hold", "0"},
+      {"--trickle-delay", "-1"}};
   for (const auto& args : bad) {
     EXPECT_EQ(ParseOptions(args, &o, &error), 2) << args[0];
     EXPECT_FALSE(error.empty());
