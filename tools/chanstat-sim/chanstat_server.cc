@@ -73,6 +73,12 @@ int BindListener(const std::string& address, int port, int* boundPort, std::stri
 
 Server::~Server() { Stop(); }
 
+bool SilentAt(std::int64_t sinceStartMs, int everySec, int forSec) {
+  if (everySec <= 0 || forSec <= 0) return false;
+  const std::int64_t period = static_cast<std::int64_t>(everySec) * 1000;
+  return sinceStartMs % period >= period - static_cast<std::int64_t>(forSec) * 1000;
+}
+
 std::int64_t Server::NowSeconds() const { return (SteadyMs() - startMs_) / 1000; }
 
 int Server::Start(const ServerOptions& options, std::string* error) {
@@ -217,6 +223,12 @@ void Server::Serve(Listener* l, int fd) {
   if (options_.verbose) {
     std::fprintf(stderr, "chanstat-sim: %s: %s -> %zu bytes (%s)\n", e.name.c_str(),
                  request.c_str(), reply.size(), FaultName(e.fault));
+  }
+
+  if (SilentAt(SteadyMs() - startMs_, options_.silentEverySec, options_.silentForSec)) {
+    if (options_.verbose) std::fprintf(stderr, "chanstat-sim: %s: silent spell, no answer\n", e.name.c_str());
+    HoldSilently(fd);
+    return;
   }
 
   switch (e.fault) {

@@ -34,10 +34,16 @@ struct ServerOptions {
   int splitDelayMs = 200;    // pause between the two sends of the split fault
   int holdMs = 30000;        // how long the no-reply and stall faults keep a silent connection
   int trickleDelayMs = 200;  // pause after each byte of the trickle fault
+  int silentEverySec = 0;    // > 0: both ports go silent once in every such period ...
+  int silentForSec = 0;      // ... for its last silentForSec seconds (polls get no answer)
   int requestTimeoutMs = 5000;
   bool verbose = false;      // one line per exchange on stderr
   std::vector<Endpoint> endpoints;
 };
+
+// Whether a poll `sinceStartMs` after the start falls into a silent spell: the last `forSec`
+// seconds of every `everySec`-second period. Never when either is 0.
+bool SilentAt(std::int64_t sinceStartMs, int everySec, int forSec);
 
 class Server {
  public:

@@ -59,6 +59,9 @@ const char* HelpText() {
       "  --no-reply-hold MS  how long no-reply and stall keep a connection open (default\n"
       "                      30000)\n"
       "  --trickle-delay MS  pause after each byte of the trickle fault (default 200)\n"
+      "  --silent-every SEC  both ports go silent once in every SEC seconds (polls get no\n"
+      "                      answer, as from a server that hangs), for the last\n"
+      "  --silent-for SEC    SEC seconds of each period\n"
       "  --verbose           one line per exchange on standard error\n"
       "  --help              this text\n"
       "\n"
@@ -122,6 +125,9 @@ int ParseOptions(const std::vector<std::string>& args, ServerOptions* out, std::
     } else if (a == "--no-reply-hold") {
       if (!ToInt(v, 0, 3600000, &n)) return bad();
       o.holdMs = static_cast<int>(n);
+    } else if (a == "--silent-every" || a == "--silent-for") {
+      if (!ToInt(v, 1, 86400, &n)) return bad();
+      (a == "--silent-every" ? o.silentEverySec : o.silentForSec) = static_cast<int>(n);
     } else if (a == "--trickle-delay") {
       if (!ToInt(v, 0, 60000, &n)) return bad();
       o.trickleDelayMs = static_cast<int>(n);
@@ -129,6 +135,10 @@ int ParseOptions(const std::vector<std::string>& args, ServerOptions* out, std::
       *error = "unknown option: " + a;
       return 2;
     }
+  }
+  if ((o.silentEverySec > 0) != (o.silentForSec > 0) || (o.silentEverySec > 0 && o.silentForSec >= o.silentEverySec)) {
+    *error = "--silent-every and --silent-for go together, the spell shorter than its period";
+    return 2;
   }
   if (ctiOn) o.endpoints.push_back(cti);
   if (ivrOn) o.endpoints.push_back(ivr);

@@ -499,3 +499,39 @@ TEST(SimProcessTest, HelpAndBadOptions) {
 
 }  // namespace
 }  // namespace chanstat
+
+TEST(SilentSpellTest, TheLastSecondsOfEveryPeriod) {
+  const struct {
+    std::int64_t ms;
+    int every, forSec;
+    bool silent;
+  } cases[] = {
+      {0, 60, 20, false},      {39999, 60, 20, false}, {40000, 60, 20, true},  {59999, 60, 20, true},
+      {60000, 60, 20, false},  {100000, 60, 20, true}, {100000, 0, 20, false}, {100000, 60, 0, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(chanstat::SilentAt(c.ms, c.every, c.forSec), c.silent) << c.ms << " " << c.every << "/" << c.forSec;
+  }
+}
+
+TEST(SilentSpellTest, OptionsGoTogetherAndTheSpellIsShorterThanItsPeriod) {
+  const struct {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{"--silent-every", "120", "--silent-for", "30"}, 0},
+      {{"--silent-every", "120"}, 2},
+      {{"--silent-for", "30"}, 2},
+      {{"--silent-every", "30", "--silent-for", "30"}, 2},
+      {{"--silent-every", "0", "--silent-for", "0"}, 2},
+  };
+  for (const auto& c : cases) {
+    chanstat::ServerOptions o;
+    std::string error;
+    EXPECT_EQ(chanstat::ParseOptions(c.args, &o, &error), c.code) << c.args[0] << " " << error;
+    if (c.code == 0) {
+      EXPECT_EQ(o.silentEverySec, 120);
+      EXPECT_EQ(o.silentForSec, 30);
+    }
+  }
+}
