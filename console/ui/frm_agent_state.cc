@@ -268,7 +268,7 @@ void TfrmAgent_State::CheckSession(std::time_t now) {
     // A round is due every 3 s; one that is more than a second late counts as missed.
     h->SetMissed(HealthSource::kCtiSession, static_cast<int>((now - lastRound_ - 1) / 3), now);
   }
-  if (h != nullptr && h->Stale(HealthSource::kCtiSession) && zepa_mon) {
+  if (h != nullptr && h->Stale(HealthSource::kCtiSession) && lastRound_ != 0) {
     const SourceHealth& sh = h->Get(HealthSource::kCtiSession);
     staleBanner->setText(U("  %1 이후 상담원 상태를 받지 못했습니다. 아래 타일은 그 시각의 상태입니다.")
                              .arg(HealthTime(sh.lastGood != 0 ? sh.lastGood : sh.failingSince, now)));

@@ -150,6 +150,33 @@ TEST_F(SupervisionTest, FiltersChangeTheTilesShownButNotTheCounters) {
   EXPECT_EQ(shownIds(), "a1a2a3");
 }
 
+TEST_F(SupervisionTest, TheAgentGridIsMarkedUntilTheFirstRoundAfterALoginAndWhenRoundsStop) {
+  directory_ = {{"a1", "x", "10", Cp("고객상담팀"), "1"}};
+  ShowWithoutTimers();
+  TfrmAgent_State* w = win_->frmAgent_State;
+  const std::time_t now = std::time(nullptr);
+  w->zepa_mononLoginOk();  // a login, first or after a reconnect
+  w->CheckSession(now);
+  EXPECT_TRUE(w->staleBanner->isVisible());
+  EXPECT_NE(w->staleBanner->text().toStdString().find("다시 로그인"), std::string::npos);
+  EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kGreen);
+  w->zepa_mononAgentMonitoringData({{"a1", "1", 3, 1}});
+  w->CheckSession(std::time(nullptr));
+  EXPECT_FALSE(w->staleBanner->isVisible());
+  // Rounds stop coming: one late round is amber, three are red with the banner.
+  w->CheckSession(std::time(nullptr) + 5);
+  EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kAmber);
+  w->CheckSession(std::time(nullptr) + 11);
+  EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kRed);
+  EXPECT_TRUE(w->staleBanner->isVisible());
+  EXPECT_NE(w->staleBanner->text().toStdString().find("이후 상담원 상태를 받지 못했습니다"), std::string::npos);
+  // A refused login is red at once.
+  w->zepa_mononAgentMonitoringData({{"a1", "1", 3, 1}});
+  EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kGreen);
+  w->zepa_mononLoginFail(-3, QByteArray("x"));
+  EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kRed);
+}
+
 TEST_F(SupervisionTest, TheWallboardOpensWithTheStoredGridsAndLeavesOnEscape) {
   directory_ = {{"a1", "x", "10", Cp("고객상담팀"), "1"}};
   SetDword("SOFTWARE\\VX260\\MANAGER\\Monitor", "Wallboard", WallboardView::kAgentGrid | WallboardView::kIvrGrid);
