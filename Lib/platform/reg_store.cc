@@ -101,8 +101,18 @@ std::string RegistryDirectory() {
   return dir;
 }
 
-std::string RegRootFilePath(int root) {
-  return RegistryDirectory() + "/" + RegRootName(root) + ".reg";
+std::string SystemRegistryDirectory() {
+  std::string dir = "/var/lib/vantrik/registry";
+  if (const char* env = std::getenv("VANTRIK_SYSTEM_REGISTRY_DIR"); env != nullptr && *env != '\0')
+    dir = env;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+std::string RegRootFilePath(int root) { return RegRootFilePathIn(RegistryDirectory(), root); }
+
+std::string RegRootFilePathIn(const std::string& directory, int root) {
+  return directory + "/" + RegRootName(root) + ".reg";
 }
 
 long RegReadWholeFile(const std::string& path, std::string* bytes) {
@@ -151,8 +161,11 @@ long RegReplaceFile(const std::string& path, std::string_view text) {
 }
 
 long RegLoadRoot(int root, RegDocument* doc) {
+  return RegLoadRootFile(root, RegRootFilePath(root), doc);
+}
+
+long RegLoadRootFile(int root, const std::string& path, RegDocument* doc) {
   *doc = RegDocument();
-  std::string path = RegRootFilePath(root);
   // Writers rename whole files into place, so a reader without the lock (read-only
   // directory) still sees one complete version.
   FileLock lock;

@@ -15,6 +15,8 @@
 namespace platform {
 
 std::string RegRootFilePath(int root);
+// The same root's file in another store's directory.
+std::string RegRootFilePathIn(const std::string& directory, int root);
 
 // Reads a whole file: kRegOk, kRegNotFound when it is missing, kRegAccessDenied otherwise.
 long RegReadWholeFile(const std::string& path, std::string* bytes);
@@ -23,6 +25,8 @@ long RegReplaceFile(const std::string& path, std::string_view text);
 
 // The current contents of a root's file, normalised; a missing file is an empty store.
 long RegLoadRoot(int root, RegDocument* doc);
+// The same for the root's file at `path`.
+long RegLoadRootFile(int root, const std::string& path, RegDocument* doc);
 
 // One change to a root's file: under the exclusive lock the file is read afresh and handed
 // to `change`; when that returns kRegOk and sets *changed, the document is written back.

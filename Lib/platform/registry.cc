@@ -221,6 +221,23 @@ long RegQueryValue(HKEY key, const char* name, unsigned long* type, void* data,
   return kRegOk;
 }
 
+long RegQueryValueIn(const std::string& directory, HKEY root, const char* sub_key,
+                     const char* name, unsigned long* type, std::string* data) {
+  int index = RegRootIndex(root);
+  if (index < 0 || data == nullptr) return kRegInvalidParameter;
+  std::string path;
+  if (long rc = CheckSubKey(sub_key, &path); rc != kRegOk) return rc;
+  RegDocument doc;
+  if (long rc = RegLoadRootFile(index, RegRootFilePathIn(directory, index), &doc); rc != kRegOk)
+    return rc;
+  int found = RegFindKey(doc, index, path);
+  const RegValue* value = found < 0 ? nullptr : RegFindValue(&doc.sections[found], OrEmpty(name));
+  if (value == nullptr) return kRegNotFound;
+  if (type != nullptr) *type = value->type;
+  *data = value->data;
+  return kRegOk;
+}
+
 long RegDeleteValue(HKEY key, const char* name) {
   KeyRef ref;
   if (long rc = Resolve(key, &ref); rc != kRegOk) return rc;

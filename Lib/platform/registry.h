@@ -132,4 +132,15 @@ long RegImportFile(const char* file, int* skipped_lines,
 // The directory the store lives in, for messages and tests.
 std::string RegistryDirectory();
 
+// The machine's store ($VANTRIK_SYSTEM_REGISTRY_DIR, default /var/lib/vantrik/registry): the
+// classes a package registers there for every user, as Windows keeps machine-wide classes
+// beside each user's own. Nothing here writes it; the installer writes it as its own store,
+// with VANTRIK_REGISTRY_DIR pointed at it.
+std::string SystemRegistryDirectory();
+
+// One value read like RegQueryValue, without a handle, from the store in `directory` instead
+// of the registry directory. kRegNotFound when the file, the key or the value is missing.
+long RegQueryValueIn(const std::string& directory, HKEY root, const char* sub_key,
+                     const char* name, unsigned long* type, std::string* data);
+
 }  // namespace platform

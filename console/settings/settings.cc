@@ -59,11 +59,31 @@ std::string ProgramDirectory() {
   return dir.empty() ? "/" : dir;
 }
 
+std::string SystemConfigPath() {
+  const char* env = std::getenv("XDG_CONFIG_DIRS");
+  const std::string dirs = (env != nullptr && *env != '\0') ? env : "/etc/xdg";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t colon = dirs.find(':', start);
+    if (colon == std::string::npos) colon = dirs.size();
+    const std::string dir = dirs.substr(start, colon - start);
+    // Relative entries are invalid in the variable and are passed over.
+    if (!dir.empty() && dir[0] == '/') {
+      const std::string path = dir + "/vantrik/Config.ini";
+      if (access(path.c_str(), F_OK) == 0) return path;
+    }
+    start = colon + 1;
+  }
+  return "";
+}
+
 ConfigPaths ConfigPathsFor(const std::string& programDir) {
   const std::string beside = programDir + "/Config.ini";
-  return ConfigPathsFor(programDir, access(programDir.c_str(), W_OK) == 0 &&
-                                        (access(beside.c_str(), F_OK) != 0 ||
-                                         access(beside.c_str(), W_OK) == 0));
+  const bool folderWritable = access(programDir.c_str(), W_OK) == 0;
+  const bool besideWritable = access(beside.c_str(), F_OK) == 0
+                                  ? folderWritable && access(beside.c_str(), W_OK) == 0
+                                  : folderWritable && SystemConfigPath().empty();
+  return ConfigPathsFor(programDir, besideWritable);
 }
 
 ConfigPaths ConfigPathsFor(const std::string& programDir, bool besideWritable) {
@@ -77,7 +97,14 @@ ConfigPaths ConfigPathsFor(const std::string& programDir, bool besideWritable) {
   std::string base = (xdg != nullptr && *xdg == '/') ? std::string(xdg)
                                                       : platform::HomeDirectory() + "/.config";
   paths.write = base + "/vantrik/Config.ini";
-  paths.read = access(paths.write.c_str(), F_OK) == 0 ? paths.write : beside;
+  if (access(paths.write.c_str(), F_OK) == 0) {
+    paths.read = paths.write;
+  } else if (access(beside.c_str(), F_OK) == 0) {
+    paths.read = beside;
+  } else {
+    const std::string system = SystemConfigPath();
+    paths.read = system.empty() ? beside : system;
+  }
   return paths;
 }
 

@@ -3,7 +3,12 @@
 // The file lies beside the program. When that folder cannot be written (an installed
 // program), the user's own copy in $XDG_CONFIG_HOME/vantrik (default ~/.config/vantrik) is
 // read and written instead; until the user saves something there, a Config.ini beside the
-// program still supplies the values.
+// program still supplies the values, and without one the system-wide default
+// vantrik/Config.ini in $XDG_CONFIG_DIRS (default /etc/xdg) does.
+//
+// A program whose installation brought that default lives in a folder of the system: with no
+// Config.ini beside it, its settings go to the user's copy even when the folder could be
+// written (root), never into /usr/bin.
 #pragma once
 
 #include <functional>
@@ -24,6 +29,8 @@ ConfigPaths ConfigPathsFor(const std::string& programDir);
 // The same with the answer to "may this user write Config.ini beside the program?" given.
 ConfigPaths ConfigPathsFor(const std::string& programDir, bool besideWritable);
 std::string ProgramDirectory();  // folder of /proc/self/exe
+// The first vantrik/Config.ini in $XDG_CONFIG_DIRS; empty when there is none.
+std::string SystemConfigPath();
 
 // Fills the colour tables and WorkStartHour of `state`; missing file or keys give defaults.
 void LoadSettings(const std::string& path, ConsoleState* state);

@@ -10,7 +10,7 @@ namespace {
 
 bool ClsidNamedBy(const std::string& prog_id, Guid* clsid) {
   std::string text;
-  return RegReadString(HKEY_CLASSES_ROOT, prog_id + "\\CLSID", "", &text) && ParseGuid(text, clsid);
+  return RegReadClassString(prog_id + "\\CLSID", "", &text) && ParseGuid(text, clsid);
 }
 
 void SetError(std::string* error, std::string text) {
@@ -25,7 +25,7 @@ HRESULT ClassIdFromProgId(std::string_view prog_id, Guid* clsid) {
   if (id.empty() || id.find('\\') != std::string::npos) return REGDB_E_CLASSNOTREG;
   if (ClsidNamedBy(id, clsid)) return S_OK;
   std::string current;
-  if (RegReadString(HKEY_CLASSES_ROOT, id + "\\CurVer", "", &current) && !current.empty() &&
+  if (RegReadClassString(id + "\\CurVer", "", &current) && !current.empty() &&
       current.find('\\') == std::string::npos && ClsidNamedBy(current, clsid))
     return S_OK;
   return REGDB_E_CLASSNOTREG;
@@ -33,7 +33,7 @@ HRESULT ClassIdFromProgId(std::string_view prog_id, Guid* clsid) {
 
 HRESULT InprocServerPath(const Guid& clsid, std::string* path) {
   std::string stored;
-  if (!RegReadString(HKEY_CLASSES_ROOT, "CLSID\\" + FormatGuid(clsid) + "\\InprocServer32", "", &stored) ||
+  if (!RegReadClassString("CLSID\\" + FormatGuid(clsid) + "\\InprocServer32", "", &stored) ||
       stored.empty())
     return REGDB_E_CLASSNOTREG;
   if (!platform::Cp949ToUtf8(stored, path)) return REGDB_E_CLASSNOTREG;

@@ -1,6 +1,10 @@
 // Creating objects in a host: from a class ID or ProgID through the registry to the module's
 // file, its DllGetClassObject, the class factory and the new object.
 //
+// Each registry value is looked up in the user's HKEY_CLASSES_ROOT and, when it is not there,
+// in the machine's (reg_keys.h): a module the administrator's package registered serves every
+// user, and a user's own registration of a class takes precedence over it.
+//
 // The module is loaded once per process and stays loaded while any of its objects, factories
 // or locks lives (module_loader.h). Failures: REGDB_E_CLASSNOTREG (ProgID or class ID not
 // registered, or no InprocServer32 path), CO_E_DLLNOTFOUND (the file cannot be loaded; *error

@@ -1,5 +1,7 @@
 #include "reg_keys.h"
 
+#include <utility>
+
 namespace component {
 namespace {
 
@@ -49,6 +51,19 @@ bool RegReadString(HKEY root, const std::string& path, const std::string& name, 
       platform::RegQueryValue(key.get(), name.c_str(), nullptr, data.data(), &size) != platform::kRegOk)
     return false;
   data.resize(size);
+  while (!data.empty() && data.back() == '\0') data.pop_back();
+  *text = std::move(data);
+  return true;
+}
+
+bool RegReadClassString(const std::string& path, const std::string& name, std::string* text) {
+  if (RegReadString(HKEY_CLASSES_ROOT, path, name, text)) return true;
+  unsigned long type = 0;
+  std::string data;
+  if (platform::RegQueryValueIn(platform::SystemRegistryDirectory(), HKEY_CLASSES_ROOT, path.c_str(),
+                                name.c_str(), &type, &data) != platform::kRegOk ||
+      (type != platform::kRegSz && type != platform::kRegExpandSz))
+    return false;
   while (!data.empty() && data.back() == '\0') data.pop_back();
   *text = std::move(data);
   return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -481,6 +482,62 @@ TEST_F(RegistryTest, TheDirectoryIsMadeOnTheFirstWriteOnly) {
   EXPECT_EQ(Key(HKEY_CURRENT_USER, "K").rc(), kRegOk);
   EXPECT_TRUE(std::filesystem::exists(nested + "/HKEY_CURRENT_USER.reg"));
   EXPECT_FALSE(std::filesystem::exists(nested + "/HKEY_LOCAL_MACHINE.reg"));
+}
+
+// Hosts read the machine's classes without a handle; the user's store is not read.
+TEST_F(RegistryTest, AValueIsReadFromAnotherStoresDirectory) {
+  const std::string machine = dir_ + "/machine";
+  std::filesystem::create_directory(machine);
+  WriteFile("machine/HKEY_CLASSES_ROOT.reg",
+            "Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_CLASSES_ROOT\\CLSID\\{X}\\InprocServer32]\n"
+            "@=\"/usr/lib/" + kAgentUtf8 + ".so\"\n"
+            "\"Count\"=dword:0000000a\n");
+  {
+    Key user(HKEY_CLASSES_ROOT, "CLSID\\{X}\\InprocServer32");
+    ASSERT_EQ(Set(user.get(), nullptr, Sz("/home/user.so")), kRegOk);
+  }
+  struct Case {
+    const char* what;
+    std::string directory;
+    HKEY root;
+    const char* key;
+    const char* name;
+    long rc;
+    unsigned long type;
+    std::string data;
+  } const cases[] = {
+      {"default value", machine, HKEY_CLASSES_ROOT, "CLSID\\{X}\\InprocServer32", nullptr, kRegOk, kRegSz,
+       Sz("/usr/lib/" + kAgent + ".so")},
+      {"names fold case", machine, HKEY_CLASSES_ROOT, "clsid\\{x}\\inprocserver32", "COUNT", kRegOk, kRegDword,
+       std::string("\x0a\0\0\0", 4)},
+      {"missing value", machine, HKEY_CLASSES_ROOT, "CLSID\\{X}\\InprocServer32", "Other", kRegNotFound, 0, ""},
+      {"missing key", machine, HKEY_CLASSES_ROOT, "CLSID\\{Y}", nullptr, kRegNotFound, 0, ""},
+      {"another root's file", machine, HKEY_CURRENT_USER, "CLSID\\{X}\\InprocServer32", nullptr, kRegNotFound, 0,
+       ""},
+      {"missing directory", dir_ + "/nowhere", HKEY_CLASSES_ROOT, "CLSID\\{X}\\InprocServer32", nullptr,
+       kRegNotFound, 0, ""},
+      {"bad key path", machine, HKEY_CLASSES_ROOT, "\\CLSID", nullptr, kRegBadPathname, 0, ""},
+      {"not a root", machine, reinterpret_cast<HKEY>(std::uintptr_t{0x80000009u}), "CLSID", nullptr,
+       kRegInvalidParameter, 0, ""},
+  };
+  for (const Case& c : cases) {
+    unsigned long type = 0;
+    std::string data = "unchanged";
+    EXPECT_EQ(RegQueryValueIn(c.directory, c.root, c.key, c.name, &type, &data), c.rc) << c.what;
+    if (c.rc != kRegOk) continue;
+    EXPECT_EQ(type, c.type) << c.what;
+    EXPECT_EQ(data, c.data) << c.what;
+  }
+}
+
+TEST_F(RegistryTest, TheMachinesStoreIsUnderVarLibUnlessTheEnvironmentSaysOtherwise) {
+  unsetenv("VANTRIK_SYSTEM_REGISTRY_DIR");
+  EXPECT_EQ(SystemRegistryDirectory(), "/var/lib/vantrik/registry");
+  setenv("VANTRIK_SYSTEM_REGISTRY_DIR", "", 1);
+  EXPECT_EQ(SystemRegistryDirectory(), "/var/lib/vantrik/registry");
+  setenv("VANTRIK_SYSTEM_REGISTRY_DIR", (dir_ + "/machine//").c_str(), 1);
+  EXPECT_EQ(SystemRegistryDirectory(), dir_ + "/machine");
 }
 
 TEST_F(RegistryTest, ExportWritesTheSubtreeAndImportBringsItBack) {

@@ -22,6 +22,8 @@ class SettingsTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     path_ = dir_ + "/Config.ini";
+    // The machine's own default (/etc/xdg) must not decide where a test's settings go.
+    setenv("XDG_CONFIG_DIRS", (dir_ + "/xdg").c_str(), 1);
   }
   void TearDown() override {
     std::error_code ignored;
@@ -78,6 +80,33 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaults) {
   }
   EXPECT_EQ(s.WorkStartHour, 8);
   EXPECT_FALSE(std::filesystem::exists(path_));  // nothing is created by reading
+}
+
+// The system-wide default an installation ships must not change what a user without a
+// Config.ini sees; it only lets the administrator change it in one place.
+TEST_F(SettingsTest, TheShippedSystemDefaultHoldsTheBuiltInValues) {
+  ConsoleState shipped, builtIn;
+  for (ConsoleState* s : {&shipped, &builtIn}) {
+    for (int i = 0; i < kColourPairs; ++i)
+      s->FontColors[i] = s->BackColors[i] = s->AgentFontColors[i] = s->AgentBackColors[i] = 12345;
+    s->WorkStartHour = 99;
+  }
+  LoadSettings(VANTRIK_SYSTEM_CONFIG, &shipped);
+  LoadSettings(path_, &builtIn);  // no file there
+  ProfileFile profile;
+  ASSERT_TRUE(profile.Load(VANTRIK_SYSTEM_CONFIG));
+  for (const char* section : {"COLOR", "BACKGROUND", "AGENT COLOR", "AGENT BACKGROUND"}) {
+    for (int i = 0; i < kColourPairs; ++i)
+      EXPECT_NE(profile.Find(section, std::to_string(i)), nullptr) << section << " " << i;
+  }
+  EXPECT_NE(profile.Find("MON_TIME", "TIME"), nullptr);
+  for (int i = 0; i < kColourPairs; ++i) {
+    EXPECT_EQ(shipped.FontColors[i], builtIn.FontColors[i]) << i;
+    EXPECT_EQ(shipped.BackColors[i], builtIn.BackColors[i]) << i;
+    EXPECT_EQ(shipped.AgentFontColors[i], builtIn.AgentFontColors[i]) << i;
+    EXPECT_EQ(shipped.AgentBackColors[i], builtIn.AgentBackColors[i]) << i;
+  }
+  EXPECT_EQ(shipped.WorkStartHour, builtIn.WorkStartHour);
 }
 
 TEST_F(SettingsTest, ReadsSectionsCaseInsensitivelyWithHexAndBadValues) {
@@ -170,6 +199,88 @@ TEST_F(SettingsTest, UserFolderForAReadOnlyProgramFolder) {
   setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
   EXPECT_EQ(ConfigPathsFor(prog).write, dir_ + "/cfg/vantrik/Config.ini");
   chmod(prog.c_str(), 0755);
+}
+
+TEST_F(SettingsTest, TheSystemDefaultIsReadWhenNeitherTheUsersCopyNorTheProgramsFileExists) {
+  const std::string prog = dir_ + "/bin";
+  const std::string beside = prog + "/Config.ini";
+  const std::string user = dir_ + "/cfg/vantrik/Config.ini";
+  const std::string system = dir_ + "/xdg/vantrik/Config.ini";
+  setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
+  struct Case {
+    bool beside, user, system;
+    std::string read;
+  } const cases[] = {
+      {false, false, true, system},
+      {true, false, true, beside},
+      {false, true, true, user},
+      {true, true, true, user},
+      {false, false, false, beside},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_);
+    for (const std::string& file : {beside, user, system})
+      std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    if (c.beside) std::ofstream(beside) << "[MON_TIME]\r\nTIME=1\r\n";
+    if (c.user) std::ofstream(user) << "[MON_TIME]\r\nTIME=2\r\n";
+    if (c.system) std::ofstream(system) << "[MON_TIME]\r\nTIME=3\r\n";
+    const ConfigPaths p = ConfigPathsFor(prog, false);
+    const std::string what = std::string("beside ") + (c.beside ? "yes" : "no") + ", user " +
+                             (c.user ? "yes" : "no") + ", system " + (c.system ? "yes" : "no");
+    EXPECT_EQ(p.read, c.read) << what;
+    EXPECT_EQ(p.write, user) << what;
+  }
+}
+
+TEST_F(SettingsTest, TheFirstDefaultAlongXdgConfigDirsCounts) {
+  for (const char* d : {"/a/vantrik", "/b/vantrik", "/c/vantrik"}) std::filesystem::create_directories(dir_ + d);
+  std::ofstream(dir_ + "/b/vantrik/Config.ini") << "";
+  std::ofstream(dir_ + "/c/vantrik/Config.ini") << "";
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);  // where a relative entry "b" would find a default
+  struct Case {
+    std::string dirs;
+    std::string found;
+  } const cases[] = {
+      {dir_ + "/a:" + dir_ + "/b:" + dir_ + "/c", dir_ + "/b/vantrik/Config.ini"},
+      {dir_ + "/c:" + dir_ + "/b", dir_ + "/c/vantrik/Config.ini"},
+      {"b::" + dir_ + "/c", dir_ + "/c/vantrik/Config.ini"},
+      {dir_ + "/a:" + dir_ + "/nowhere", ""},
+  };
+  for (const Case& c : cases) {
+    setenv("XDG_CONFIG_DIRS", c.dirs.c_str(), 1);
+    EXPECT_EQ(SystemConfigPath(), c.found) << c.dirs;
+  }
+  std::filesystem::current_path(cwd);
+}
+
+TEST_F(SettingsTest, AnInstalledProgramsFolderGetsNoSettingsEvenWhereItMayBeWritten) {
+  const std::string prog = dir_ + "/usr/bin";
+  const std::string system = dir_ + "/xdg/vantrik/Config.ini";
+  std::filesystem::create_directories(prog);
+  std::filesystem::create_directories(dir_ + "/xdg/vantrik");
+  std::ofstream(system) << "; the administrator's default\r\n[MON_TIME]\r\nTIME=7\r\n[COLOR]\r\n3=255\r\n";
+  setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
+  ASSERT_EQ(access(prog.c_str(), W_OK), 0);
+  ConfigPaths p = ConfigPathsFor(prog);
+  EXPECT_EQ(p.read, system);
+  EXPECT_EQ(p.write, dir_ + "/cfg/vantrik/Config.ini");
+
+  // The user's first own copy starts from the default and leaves it as it was.
+  std::string error;
+  ASSERT_TRUE(SaveWorkStart(p, 9, &error)) << error;
+  ConsoleState s;
+  LoadSettings(ConfigPathsFor(prog).read, &s);
+  EXPECT_EQ(s.WorkStartHour, 9);
+  EXPECT_EQ(s.FontColors[3], 255);
+  EXPECT_EQ(ReadFileAt(system), "; the administrator's default\r\n[MON_TIME]\r\nTIME=7\r\n[COLOR]\r\n3=255\r\n");
+  EXPECT_FALSE(std::filesystem::exists(prog + "/Config.ini"));
+
+  // A Config.ini put beside the program is still the program's own file.
+  std::ofstream(prog + "/Config.ini") << "[MON_TIME]\r\nTIME=6\r\n";
+  p = ConfigPathsFor(prog);
+  EXPECT_EQ(p.read, prog + "/Config.ini");
+  EXPECT_EQ(p.write, prog + "/Config.ini");
 }
 
 }  // namespace
