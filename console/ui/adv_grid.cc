@@ -2,8 +2,10 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 
 #include "settings/text_cp949.h"
+#include "ui/scroll_bar_pictures.h"
 #include "ui/tile_markup.h"
 
 namespace vantrik {
@@ -139,6 +141,8 @@ AdvGrid::AdvGrid(QWidget* parent) : QTableView(parent) {
   setShowGrid(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  horizontalScrollBar()->setStyle(ScrollBarPictures::Instance());
+  verticalScrollBar()->setStyle(ScrollBarPictures::Instance());
   setWordWrap(false);
   QPalette pal = palette();
   pal.setColor(QPalette::Base, delegate_->gridBack);

@@ -1,18 +1,21 @@
 // The grid's drawing of tiles from kept glyphs: runs in their weight and where one paragraph
 // of the whole tile would place them, entity characters drawn as those characters, a changed
-// or cleared cell drawn anew, long texts cut at the cell's edge, and a store of shaped runs
-// that does not grow with every new text.
+// or cleared cell drawn anew, long texts cut at the cell's edge, scroll bar pictures that
+// follow the bar's state, and a store of shaped runs that does not grow with every new text.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QRawFont>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ui/adv_grid.h"
+#include "ui/scroll_bar_pictures.h"
 #include "ui/tests/console_fixture.h"
 #include "ui/tile_glyphs.h"
 #include "ui/tile_markup.h"
@@ -202,6 +205,47 @@ TEST(AdvGridTest, LongTextsAreCutAtTheCellsEdge) {
     const QPoint border = row.wide ? QPoint(cell.right() - 1, cell.top() + 30)
                                    : QPoint(cell.left() + 20, cell.bottom() - 1);
     EXPECT_EQ(QColor(img.pixel(border)), QColor(Qt::white));
+  }
+}
+
+// A kept picture of a scroll bar is the picture the style draws, in whatever state the bar is
+// now: none of what a bar shows may be missing from what the picture is kept under.
+TEST(AdvGridTest, ScrollBarsLookAsTheStyleDrawsThemInEveryState) {
+  TestApp();
+  for (Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+    QScrollBar kept(orientation), drawn(orientation);
+    kept.setStyle(ScrollBarPictures::Instance());
+    const QSize size = orientation == Qt::Vertical ? QSize(16, 300) : QSize(300, 16);
+    const struct {
+      const char* what;
+      std::function<void(QScrollBar*)> change;
+    } steps[] = {
+        {"range and value", [](QScrollBar* b) { b->setRange(0, 100); b->setValue(10); }},
+        {"value", [](QScrollBar* b) { b->setValue(90); }},
+        {"page step", [](QScrollBar* b) { b->setPageStep(60); }},
+        {"range", [](QScrollBar* b) { b->setRange(0, 1000); }},
+        {"nothing to scroll", [](QScrollBar* b) { b->setRange(0, 0); }},
+        {"disabled", [](QScrollBar* b) { b->setRange(0, 50); b->setEnabled(false); }},
+        {"enabled", [](QScrollBar* b) { b->setEnabled(true); }},
+        {"inverted", [](QScrollBar* b) { b->setInvertedAppearance(true); }},
+        {"palette", [](QScrollBar* b) {
+           QPalette pal = b->palette();
+           pal.setColor(QPalette::Button, QColor(200, 40, 40));
+           b->setPalette(pal);
+         }},
+        {"size", [size](QScrollBar* b) { b->resize(size + QSize(4, 4)); }},
+    };
+    for (QScrollBar* b : {&kept, &drawn}) b->resize(size);
+    QImage before = kept.grab().toImage();
+    EXPECT_EQ(before, drawn.grab().toImage()) << "at first";
+    for (const auto& step : steps) {
+      step.change(&kept);
+      step.change(&drawn);
+      const QImage now = kept.grab().toImage();
+      EXPECT_EQ(now, drawn.grab().toImage()) << step.what;
+      EXPECT_NE(now, before) << step.what << " changed nothing a test can see";
+      before = now;
+    }
   }
 }
 
