@@ -3,7 +3,9 @@
 // QTableWidget, painted the same way. Goal: under 15 ms.
 //
 //   console_redraw [ROUNDS] [--png FILE]
-// With --png, also saves a picture of the main window showing a reply with Korean texts.
+// With --png, also saves a picture of the main window showing a reply with Korean texts, and
+// FILE.tiles.png: the tiles' examples (channel tiles of every colour rule, agent tiles with
+// states, texts from outside and an overlong text), to compare how the grid draws them.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -20,12 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "agents/agent_tile.h"
 #include "codepage.h"
 #include "db/dm_mysql.h"
 #include "registry.h"
 #include "settings/console_state.h"
 #include "ui/adv_grid.h"
 #include "ui/channel_view.h"
+#include "ui/frm_agent_state.h"
 #include "ui/frm_config.h"
 #include "ui/frm_main.h"
 #include "ui/tile_text.h"
@@ -55,6 +59,90 @@ double CpuMs() {
   struct timespec ts;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The tiles' examples, channel tiles in the console's 96 x 64 cells above agent tiles in its
+// 100 x 100 cells, in the demo's colours, on a white page.
+QImage TilePicture() {
+  using namespace vantrik;
+  static const int kBack[] = {15657444, 14217429, 11069695, 16573395};
+  static const int kFont[] = {4602414, 2121243, 17258, 9058829};
+  static const int kAgentBack[] = {14736601, 16509660, 16244202, 13628111, 12579839,
+                                   12574207, 16183245, 14865655, 800447};
+  static const int kAgentFont[] = {5985358, 9518347, 9180234, 2121243, 20331,
+                                   14970, 6706432, 4530043, 16777215};
+  for (int i = 0; i < 4; ++i) {
+    Globals().BackColors[i] = kBack[i];
+    Globals().FontColors[i] = kFont[i];
+  }
+  for (int i = 0; i < 9; ++i) {
+    Globals().AgentBackColors[i] = kAgentBack[i];
+    Globals().AgentFontColors[i] = kAgentFont[i];
+  }
+  struct Channel {
+    int no, seconds;
+    const char* state;
+    const char* info;
+  };
+  static const Channel kChannels[] = {
+      {1, 0, "대기중 ...", "--No Information--"}, {2, 65, "Makecall", "x"},
+      {3, 3725, "상담원 연결", "고객 010"},          {4, 1, "makecall", "y"},
+      {5, 12, "회선대기", "-"},                      {6, 359999, "고객 대기 (큐)", "010-6663-1228 긴 정보 문자열"},
+  };
+  AdvGrid channels(nullptr);
+  channels.SetCellColourRule(ChannelTileColours);
+  channels.SetColCount(6);
+  channels.SetRowCount(1);
+  channels.resize(6 * 96 + 20, 64 + 20);
+  int c = 0;
+  for (const Channel& ch : kChannels) {
+    RecReadData e;
+    e.ChannelNo = ch.no;
+    e.Seconds = ch.seconds;
+    e.StateText = Cp(ch.state);
+    e.InfoText = Cp(ch.info);
+    channels.SetCell(c++, 0, ChannelCellText(e));
+  }
+  channels.EndUpdate();
+
+  struct Agent {
+    const char *id, *name, *group, *ext;
+    int state, keep;
+  };
+  static const Agent kAgents[] = {
+      {"a1", "상담원1", "고객상담팀", "3101", 0, 0},
+      {"a100", "김민준", "고객상담팀", "4100", 11, 75},
+      {"a7", "이서연", "해피콜팀", "3107", 7, 3},
+      {"a8", "박지호", "해피콜팀", "3108", 9, 0},
+      {"<B>a1", "<img src=x onerror=alert(1)>", "R&D <BR>", "&lt;9", 5, 61},
+      {"a9", "최유진", "해피콜팀", "999999999999999999999999999999", 3, 3599},
+  };
+  AdvGrid agents(nullptr);
+  agents.SetCellColourRule(AgentTileColours);
+  agents.SetColCount(6);
+  agents.SetRowCount(1);
+  agents.SetDefaultColWidth(100);
+  agents.SetDefaultRowHeight(100);
+  agents.resize(6 * 100 + 20, 100 + 20);
+  c = 0;
+  for (const Agent& a : kAgents) {
+    RAgentState s;
+    s.AgentId = Cp(a.id);
+    s.AgentName = Cp(a.name);
+    s.GroupName = Cp(a.group);
+    s.Extension = Cp(a.ext);
+    s.State = a.state;
+    s.KeepTime = a.keep;
+    agents.SetCell(c++, 0, AgentCellText(s));
+  }
+  agents.EndUpdate();
+
+  QImage page(640, 220, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter p(&page);
+  channels.render(&p, QPoint(4, 4));
+  agents.render(&p, QPoint(4, 94));
+  return page;
 }
 
 double Median(std::vector<double> v) {
@@ -194,7 +282,8 @@ int main(int argc, char** argv) {
     dialog.show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     dialog.grab().save(base + QStringLiteral(".config.png"));
-    std::printf("pictures: %s.ivr.png, %s.config.png\n", png, png);
+    TilePicture().save(base + QStringLiteral(".tiles.png"));
+    std::printf("pictures: %s.ivr.png, %s.config.png, %s.tiles.png\n", png, png, png);
   }
   return 0;
 }

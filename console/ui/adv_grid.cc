@@ -1,13 +1,12 @@
 #include "ui/adv_grid.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QHeaderView>
 #include <QPainter>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextLayout>
+#include <QScrollBar>
 
 #include "settings/text_cp949.h"
+#include "ui/scroll_bar_pictures.h"
+#include "ui/tile_markup.h"
 
 namespace vantrik {
 
@@ -49,6 +48,9 @@ void AdvGridModel::SetCell(int col, int row, const std::string& cp949) {
   if (cell.text == cp949) return;
   cell.text = cp949;
   cell.shown = FromCp949(cp949);
+  // The old glyphs stay until the next paint shapes the new text, so that runs both texts
+  // have are still kept then; an empty cell is never shaped and lets them go now.
+  if (cell.shown.isEmpty()) cell.glyphs = TileGlyphs();
   cell.stale = true;
   dirty_ = true;
 }
@@ -65,6 +67,7 @@ void AdvGridModel::ClearCells() {
   for (Cell& cell : cells_) {
     cell.text.clear();
     cell.shown.clear();
+    cell.glyphs = TileGlyphs();
     cell.stale = true;
     cell.alarm = false;
   }
@@ -80,78 +83,9 @@ void AdvGridModel::Flush() {
 
 namespace {
 
-// Lays the mini-HTML out as one paragraph of plain and bold runs with line separators for
-// "<BR>" (one layout per tile, not one per line); "&lt;", "&gt;" and "&amp;" are the
-// characters they name; every other character, markup-like or not, is text.
-void BuildDocument(QTextDocument* doc, const QString& text, const QFont& font) {
-  if (doc->defaultFont() != font) doc->setDefaultFont(font);
-  doc->setDocumentMargin(2);
-  doc->setUndoRedoEnabled(false);
-  QTextCursor cursor(doc);
-  cursor.select(QTextCursor::Document);
-  // One edit block: the layout hears of the new text once, not once per run.
-  cursor.beginEditBlock();
-  cursor.removeSelectedText();
-  QTextCharFormat plain;
-  QTextCharFormat bold;
-  bold.setFontWeight(QFont::Bold);
-  bool inBold = false;
-  QString run;
-  auto flush = [&] {
-    if (!run.isEmpty()) cursor.insertText(run, inBold ? bold : plain);
-    run.clear();
-  };
-  int i = 0;
-  const int n = static_cast<int>(text.size());
-  while (i < n) {
-    if (text[i] == QLatin1Char('<')) {
-      auto tag = [&](const char* t) {
-        const QLatin1String s(t);
-        return text.mid(i, s.size()).compare(s, Qt::CaseInsensitive) == 0;
-      };
-      if (tag("<BR>")) {
-        run += QChar(QChar::LineSeparator);
-        i += 4;
-        continue;
-      }
-      if (tag("<B>")) {
-        flush();
-        inBold = true;
-        i += 3;
-        continue;
-      }
-      if (tag("</B>")) {
-        flush();
-        inBold = false;
-        i += 4;
-        continue;
-      }
-    }
-    if (text[i] == QLatin1Char('&')) {
-      // The three entities a tile uses to show a text from outside as text.
-      static const struct {
-        QLatin1String name;
-        QChar ch;
-      } entities[] = {{QLatin1String("&lt;"), QLatin1Char('<')},
-                      {QLatin1String("&gt;"), QLatin1Char('>')},
-                      {QLatin1String("&amp;"), QLatin1Char('&')}};
-      bool matched = false;
-      for (const auto& e : entities) {
-        if (text.mid(i, e.name.size()) == e.name) {
-          run += e.ch;
-          i += static_cast<int>(e.name.size());
-          matched = true;
-          break;
-        }
-      }
-      if (matched) continue;
-    }
-    run += text[i];
-    ++i;
-  }
-  flush();
-  cursor.endEditBlock();
-}
+// The text starts this far in from the cell's top-left corner, where a document's margin put
+// it.
+constexpr int kTextMargin = 2;
 
 }  // namespace
 
@@ -167,22 +101,27 @@ void AdvGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
   }
   const QRect rect = option.rect;
-  painter->save();
   painter->fillRect(rect, back);
   if (cell != nullptr && !cell->shown.isEmpty()) {
-    if (!cell->doc) cell->doc = std::make_unique<QTextDocument>();
     if (cell->stale) {
-      // The cell's document is laid out again in place rather than made anew.
-      BuildDocument(cell->doc.get(), cell->shown, font);
+      cell->glyphs = shaper_.Shape(ParseTileMarkup(cell->shown));
       cell->stale = false;
     }
-    painter->setClipRect(rect);
-    // The tile is one paragraph: its laid-out lines are drawn directly, in the font colour.
-    cell->doc->documentLayout()->documentSize();  // lays the document out when it changed
-    painter->setPen(fore);
-    for (QTextBlock block = cell->doc->begin(); block.isValid(); block = block.next()) {
-      if (QTextLayout* layout = block.layout()) layout->draw(painter, rect.topLeft());
+    // Most tiles fit inside their borders and need no clip; a longer text is cut at the cell's
+    // edge. The margin of two pixels right and below takes a glyph's overhang, which the
+    // borders then cover, as they cover it in a clipped tile.
+    const QSizeF size = cell->glyphs.size;
+    const bool clip = kTextMargin + size.width() + 2 > rect.width() ||
+                      kTextMargin + size.height() + 2 > rect.height();
+    if (clip) {
+      painter->save();
+      painter->setClipRect(rect, Qt::IntersectClip);
     }
+    const QPen pen = painter->pen();
+    painter->setPen(fore);
+    cell->glyphs.Draw(painter, QPointF(rect.x() + kTextMargin, rect.y() + kTextMargin));
+    painter->setPen(pen);
+    if (clip) painter->restore();
   }
   // White borders of width 5 on every side, as a 5-pixel pen on the cell's edges draws
   // them: half inside each cell, so neighbouring tiles are separated by white 5-pixel gaps.
@@ -199,7 +138,6 @@ void AdvGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->fillRect(QRect(x + 3, y + 3, 4, h - 5), alarm);
     painter->fillRect(QRect(x + w - 6, y + 3, 4, h - 5), alarm);
   }
-  painter->restore();
 }
 
 AdvGrid::AdvGrid(QWidget* parent) : QTableView(parent) {
@@ -219,6 +157,8 @@ AdvGrid::AdvGrid(QWidget* parent) : QTableView(parent) {
   setShowGrid(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  horizontalScrollBar()->setStyle(ScrollBarPictures::Instance());
+  verticalScrollBar()->setStyle(ScrollBarPictures::Instance());
   setWordWrap(false);
   QPalette pal = palette();
   pal.setColor(QPalette::Base, delegate_->gridBack);
@@ -230,7 +170,7 @@ AdvGrid::AdvGrid(QWidget* parent) : QTableView(parent) {
   f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("NanumGothic"), QStringLiteral("NanumBarunGothic"),
                  QStringLiteral("Noto Sans CJK KR")});
   f.setPixelSize(11);
-  delegate_->font = f;
+  delegate_->SetFont(f);
   setFont(f);
   SetColCount(8);
   SetDefaultColWidth(96);
@@ -279,9 +219,7 @@ bool AdvGrid::Alarm(int col, int row) const {
 QString AdvGrid::ShownText(int col, int row) const {
   const AdvGridModel::Cell* cell = model_->At(col, row);
   if (cell == nullptr || cell->shown.isEmpty()) return QString();
-  QTextDocument doc;
-  BuildDocument(&doc, cell->shown, delegate_->font);
-  return doc.toPlainText().replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+  return TilePlainText(ParseTileMarkup(cell->shown));
 }
 
 void AdvGrid::CellColours(int col, int row, QColor* back, QColor* font) const {

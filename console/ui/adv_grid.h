@@ -1,22 +1,22 @@
 // The string grid of the channel and agent monitors: a table of cells whose texts are the
 // tiles' mini-HTML ("<BR>" line break, "<B>".."</B>" bold, "&lt;" "&gt;" "&amp;" for the
-// characters), painted by a delegate through a QTextDocument, each cell coloured by its
-// owner's colour rule and framed by white 5-pixel borders. No headers, no selection, both
-// scroll bars.
+// characters; tile_markup.h), each cell coloured by its owner's colour rule and framed by
+// white 5-pixel borders. No headers, no selection, both scroll bars.
 //
-// Texts are kept as CP949 bytes (what the owner wrote) and shown converted. The laid-out
-// document of each cell is kept until its text changes, so a repaint costs a draw only.
+// Texts are kept as CP949 bytes (what the owner wrote) and shown converted. A cell's text is
+// read and shaped on the first paint after it changed (tile_glyphs.h), and from then on a
+// paint draws the kept glyphs directly: no rich-text layout per cell or per paint.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTextDocument>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "ui/tile_glyphs.h"
 
 namespace vantrik {
 
@@ -26,7 +26,7 @@ class AdvGridModel : public QAbstractTableModel {
   struct Cell {
     std::string text;   // CP949, as written
     QString shown;      // the same in Unicode
-    mutable std::unique_ptr<QTextDocument> doc;  // laid out on the first paint after a change
+    mutable TileGlyphs glyphs;  // shaped on the first paint after a change
     mutable bool stale = true;
     bool alarm = false;  // framed in the alarm colour
   };
@@ -60,13 +60,14 @@ class AdvGridDelegate : public QStyledItemDelegate {
       : QStyledItemDelegate(parent), model_(model) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
+  void SetFont(const QFont& font) { shaper_.SetFont(font); }
   CellColourFn getCellColor;
   QColor gridBack = QColor(0xC0, 0xC0, 0xC0);
   QColor gridFont = Qt::black;
-  QFont font;
 
  private:
   AdvGridModel* model_;
+  mutable TileShaper shaper_;  // shapes on paint, which Qt declares const
 };
 
 class AdvGrid : public QTableView {
