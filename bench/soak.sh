@@ -67,6 +67,9 @@ awk -v faults="${faults[*]}" -v t0="$start" '
     printf "soak: %d status lines over %.1f min\n", n, (at[n] - t0) / 60
     printf "memory: %d kB at 1 min, %d kB at the end: growth %+d kB (goal < 2048)\n", rss[first], rss[n], rss[n] - rss[first]
     printf "descriptors: %d at 1 min, %d at the end (goal: back to the count)\n", fds[first], fds[n]
+    line = "memory by 10 minutes (kB):"
+    for (i = first; i <= n; i += 60) line = line " " rss[i]
+    print line " " rss[n]
     m = split(faults, f, " ")
     ok = 0
     for (k = 1; k <= m; k++) {

@@ -97,14 +97,6 @@ TfrmZEPACTI_Mon::TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidge
   setCentralWidget(central);
   sbHealth = new HealthBar(this);
   setStatusBar(sbHealth);
-  WallboardView::Sources sources;
-  sources.trend = &trend;
-  sources.alarms = &alarms;
-  sources.health = &health;
-  sources.agents = [this]() -> const AgentTable* {
-    return frmAgent_State != nullptr ? &frmAgent_State->AgentStates() : nullptr;
-  };
-  wallboard = new WallboardView(sources);
   auto* f11 = new QShortcut(QKeySequence(Qt::Key_F11), this);
   connect(f11, &QShortcut::activated, this, &TfrmZEPACTI_Mon::ToggleWallboard);
   BuildCtiTab();
@@ -148,7 +140,19 @@ TfrmZEPACTI_Mon::TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidge
 
 TfrmZEPACTI_Mon::~TfrmZEPACTI_Mon() { delete wallboard; }
 
+// The wallboard is made the first time it is asked for: most consoles never show one, and its
+// grids and labels would cost memory all day.
 void TfrmZEPACTI_Mon::ToggleWallboard() {
+  if (wallboard == nullptr) {
+    WallboardView::Sources sources;
+    sources.trend = &trend;
+    sources.alarms = &alarms;
+    sources.health = &health;
+    sources.agents = [this]() -> const AgentTable* {
+      return frmAgent_State != nullptr ? &frmAgent_State->AgentStates() : nullptr;
+    };
+    wallboard = new WallboardView(sources);
+  }
   if (wallboard->isVisible()) {
     wallboard->Leave();
     return;
@@ -408,7 +412,7 @@ void TfrmZEPACTI_Mon::Supervise() {
   if (frmIVR_Mon != nullptr) {
     frmIVR_Mon->Panel_IVR->ShowStale(health.Stale(HealthSource::kIvrPoll), stale(HealthSource::kIvrPoll));
   }
-  if (wallboard->isVisible()) {
+  if (wallboard != nullptr && wallboard->isVisible()) {
     wallboard->Refresh();
     CopyCallFigures();
   }

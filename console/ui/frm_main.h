@@ -107,7 +107,7 @@ class TfrmZEPACTI_Mon : public QMainWindow {
   AlarmSettings alarms;
   TrendSeries trend;
   HealthBar* sbHealth;
-  WallboardView* wallboard;  // owned; a window of its own, shown full screen
+  WallboardView* wallboard = nullptr;  // owned once made; a window of its own, full screen
 
   // Where the polls go; the console's own ports unless a test points them elsewhere.
   int ctiPort = 59401;

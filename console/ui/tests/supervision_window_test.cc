@@ -181,9 +181,11 @@ TEST_F(SupervisionTest, TheWallboardOpensWithTheStoredGridsAndLeavesOnEscape) {
   directory_ = {{"a1", "x", "10", Cp("고객상담팀"), "1"}};
   SetDword("SOFTWARE\\VX260\\MANAGER\\Monitor", "Wallboard", WallboardView::kAgentGrid | WallboardView::kIvrGrid);
   ShowWithoutTimers();
-  WallboardView* wb = win_->wallboard;
-  EXPECT_EQ(wb->Grids(), WallboardView::kAgentGrid | WallboardView::kIvrGrid);
+  EXPECT_EQ(win_->wallboard, nullptr) << "made only when asked for";
   win_->ToggleWallboard();
+  WallboardView* wb = win_->wallboard;
+  ASSERT_NE(wb, nullptr);
+  EXPECT_EQ(wb->Grids(), WallboardView::kAgentGrid | WallboardView::kIvrGrid);
   ASSERT_TRUE(wb->isVisible());
   EXPECT_FALSE(wb->boxes[0]->isVisible());
   EXPECT_TRUE(wb->boxes[2]->isVisible());
