@@ -11,7 +11,9 @@ check_demo() {
   "${as_user[@]}" TMPDIR="$work/tmp" vantrik-demo --screenshot "$work/demo.png" --after 8 \
     >"$work/demo.out" 2>&1 || { cat "$work/demo.out" >&2; fail "vantrik-demo"; }
   [ -s "$work/demo.png" ] || fail "vantrik-demo made no screenshot"
-  cmp -s "$work/home/.config/vantrik/Config.ini" /usr/share/vantrik-demo/scripts/demo-config.ini ||
+  # The demo installs its colours and alarms in CP949, as the console reads every text.
+  iconv -f UTF-8 -t CP949 /usr/share/vantrik-demo/scripts/demo-config.ini |
+    cmp -s "$work/home/.config/vantrik/Config.ini" - ||
     fail "the demo's colours did not become the user's Config.ini"
   iconv -f CP949 -t UTF-8 "$work"/tmp/vantrik-demo-*/Log/Monitor_*.log | grep -qF '로그인...OK' ||
     fail "the demo's console did not log its control in"
