@@ -4,10 +4,11 @@
 # here is stopped by load_env_cleanup, which the caller sets as its EXIT trap.
 #
 # Needs: $build (the build directory). Sets: $work, $cti, $ivr, $cti_sim_port, $sim_pid,
-# $cti_pid.
+# $cti_pid. LOAD_CTI_PORT and LOAD_IVR_PORT move chanstat-sim, so that a soak and a load run
+# can share the machine.
 
-cti=59481
-ivr=59482
+cti=${LOAD_CTI_PORT:-59481}
+ivr=${LOAD_IVR_PORT:-59482}
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantrik-load-XXXXXX")
 export VANTRIK_REGISTRY_DIR="$work/registry" WINDIR="$work/windows" TELVOQ_SOUND_DEVICE=null
 load_env_pids=()
