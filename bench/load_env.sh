@@ -17,13 +17,13 @@ load_env_db=0
 load_env_cleanup() {
   for p in "${load_env_pids[@]}" ${cti_pid:-}; do kill "$p" 2>/dev/null || true; kill -CONT "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  [ "$load_env_db" = 0 ] || scripts/mariadb stop --holder bench-load >/dev/null
+  [ "$load_env_db" = 0 ] || scripts/mariadb stop --holder "bench-load-$$" >/dev/null
   rm -rf "$work"
 }
 
 # The company BENCH100: the 100 agents cti-sim's live mode adds (L0001 … L0100, group GL).
 load_env_database() {
-  scripts/mariadb start --holder bench-load >/dev/null
+  scripts/mariadb start --holder "bench-load-$$" >/dev/null
   load_env_db=1
   {
     echo "USE kq20;"
