@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +33,7 @@
 #include "ui/trend_chart.h"
 #include "ui/wallboard_view.h"
 #include "ui/log_panel.h"
+#include "ui/tab_bar_style.h"
 #include "ui/tile_text.h"
 
 namespace vantrik {
@@ -79,7 +81,7 @@ TfrmZEPACTI_Mon::TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidge
   body->setContentsMargins(0, 0, 0, 0);
   AdvPageControl2 = new QTabWidget(central);
   AdvPageControl2->setObjectName(QStringLiteral("AdvPageControl2"));
-  AdvPageControl2->setStyleSheet(QStringLiteral("QTabBar::tab { height: 30px; padding: 0 12px; }"));
+  AdvPageControl2->tabBar()->setStyle(new TabBarStyle(AdvPageControl2));
   tabsheet_CTI = new QWidget();
   tabsheet_CTI->setObjectName(QStringLiteral("tabsheet_CTI"));
   tabsheet_IVR = new QWidget();

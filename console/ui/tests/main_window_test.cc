@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QApplication>
 #include <QTimer>
 
 #include "settings/profile_file.h"
@@ -57,6 +60,14 @@ TEST_F(ConsoleTest, StartsWithTheInitialTilesAndTimers) {
   EXPECT_FALSE(win_->frmIVR_Mon->timer_LTC_IVR->isActive());
   EXPECT_EQ(win_->AdvPageControl2->currentIndex(), 0);
   EXPECT_FALSE(win_->Panel3->isVisible());  // the log list is hidden in this layout
+  // Tabs 30 pixels high with 12 pixels either side of the caption, and the grid below them is
+  // drawn by the application's own style, not a style sheet's.
+  QTabBar* tabs = win_->AdvPageControl2->tabBar();
+  for (int i = 0; i < tabs->count(); ++i) {
+    EXPECT_EQ(tabs->tabRect(i).height(), 30);
+    EXPECT_EQ(tabs->tabRect(i).width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)) + 24);
+  }
+  EXPECT_EQ(g->style(), QApplication::style());
 }
 
 TEST_F(ConsoleTest, WithoutLoginItWarnsAndEnds) {
