@@ -29,7 +29,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # files, and its description - the synopsis, then the long text, which CPack indents as
 # Debian wants.
 set(CPACK_DEBIAN_VANTRIK_PACKAGE_NAME vantrik)
-set(CPACK_DEBIAN_VANTRIK_PACKAGE_DEPENDS "fonts-nanum")
+# The sound libraries are opened when the first sound plays, so dpkg-shlibdeps does not see
+# them: they are named here.
+set(CPACK_DEBIAN_VANTRIK_PACKAGE_DEPENDS "fonts-nanum, libsndfile1, libasound2")
 set(CPACK_DEBIAN_VANTRIK_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/vantrik/conffiles)
 set(CPACK_DEBIAN_VANTRIK_DESCRIPTION "call centre supervisor's monitoring console
 Vantrik shows every CTI and IVR channel of the switch as a coloured tile,
@@ -39,6 +41,7 @@ and logged-in agents; and today's call counts from the CTI system's
 database.")
 
 set(CPACK_DEBIAN_TELVOQ_PACKAGE_NAME telvoq)
+set(CPACK_DEBIAN_TELVOQ_PACKAGE_DEPENDS "libsndfile1, libasound2")
 set(CPACK_DEBIAN_TELVOQ_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_BINARY_DIR}/telvoq/postinst
     ${CMAKE_CURRENT_BINARY_DIR}/telvoq/prerm

@@ -2,6 +2,8 @@
 // file is opened for reading) and is refused.
 #include "memory_wave.h"
 
+#include "sound_libs.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -50,9 +52,11 @@ bool MemoryWave::Open(const void* data, std::size_t size) {
   Close();
   if (data == nullptr || size == 0) return false;
   cursor_ = Cursor{static_cast<const unsigned char*>(data), static_cast<sf_count_t>(size), 0};
+  const SndFileCalls* sf = SndFile();
+  if (sf == nullptr) return false;
   SF_VIRTUAL_IO io{GetLength, Seek, Read, Write, Tell};
   info_ = SF_INFO{};
-  file_ = sf_open_virtual(&io, SFM_READ, &info_, &cursor_);
+  file_ = sf->open_virtual(&io, SFM_READ, &info_, &cursor_);
   if (file_ == nullptr) return false;
   if (!IsWaveContainer(info_.format) || info_.channels < 1 || info_.samplerate < 1) {
     Close();
@@ -62,7 +66,7 @@ bool MemoryWave::Open(const void* data, std::size_t size) {
 }
 
 void MemoryWave::Close() {
-  if (file_ != nullptr) sf_close(file_);
+  if (file_ != nullptr) SndFile()->close(file_);  // open, so the calls are there
   file_ = nullptr;
   info_ = SF_INFO{};
   cursor_ = Cursor{};
@@ -70,13 +74,14 @@ void MemoryWave::Close() {
 
 long MemoryWave::ReadFrames(std::int16_t* out, long max_frames) {
   if (file_ == nullptr || max_frames <= 0) return -1;
-  const sf_count_t n = sf_readf_short(file_, out, max_frames);
-  if (n < max_frames && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
+  const SndFileCalls* sf = SndFile();
+  const sf_count_t n = sf->readf_short(file_, out, max_frames);
+  if (n < max_frames && sf->error(file_) != SF_ERR_NO_ERROR) return -1;
   return static_cast<long>(n);
 }
 
 bool MemoryWave::Rewind() {
-  return file_ != nullptr && sf_seek(file_, 0, SEEK_SET) == 0;
+  return file_ != nullptr && SndFile()->seek(file_, 0, SEEK_SET) == 0;
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
-// ALSA calls behind PcmOutput. Blocking writes pace the playing thread to the device clock.
+// ALSA calls behind PcmOutput, reached through the table loaded on first use (sound_libs.h).
+// Blocking writes pace the playing thread to the device clock.
 #include "pcm_output.h"
 
-#include <alsa/asoundlib.h>
+#include "sound_libs.h"
 
 namespace platform {
 namespace {
@@ -13,12 +14,14 @@ PcmOutput::~PcmOutput() { Close(); }
 bool PcmOutput::Open(const char* device, int rate, int channels) {
   Close();
   if (device == nullptr || rate < 1 || channels < 1) return false;
+  const AlsaCalls* alsa = Alsa();
+  if (alsa == nullptr) return false;
   snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, 0) < 0) return false;
-  if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
+  if (alsa->open(&pcm, device, SND_PCM_STREAM_PLAYBACK, 0) < 0) return false;
+  if (alsa->set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
                          static_cast<unsigned>(channels), static_cast<unsigned>(rate),
                          1 /* soft resample */, kLatencyMicroseconds) < 0) {
-    snd_pcm_close(pcm);
+    alsa->close(pcm);
     return false;
   }
   pcm_ = pcm;
@@ -28,15 +31,16 @@ bool PcmOutput::Open(const char* device, int rate, int channels) {
 
 bool PcmOutput::Write(const std::int16_t* samples, long frames) {
   if (pcm_ == nullptr) return false;
+  const AlsaCalls* alsa = Alsa();  // open, so the calls are there
   while (frames > 0) {
-    snd_pcm_sframes_t n = snd_pcm_writei(pcm_, samples, static_cast<snd_pcm_uframes_t>(frames));
+    snd_pcm_sframes_t n = alsa->writei(pcm_, samples, static_cast<snd_pcm_uframes_t>(frames));
     if (n < 0) {
       // -EPIPE (underrun), -ESTRPIPE (suspend) and -EINTR are recoverable; others are not.
-      if (snd_pcm_recover(pcm_, static_cast<int>(n), 1 /* silent */) < 0) return false;
+      if (alsa->recover(pcm_, static_cast<int>(n), 1 /* silent */) < 0) return false;
       continue;
     }
     if (n == 0) {  // no room yet although the write should have waited for it
-      if (snd_pcm_wait(pcm_, 1000) < 0) return false;
+      if (alsa->wait(pcm_, 1000) < 0) return false;
       continue;
     }
     samples += n * channels_;
@@ -47,15 +51,15 @@ bool PcmOutput::Write(const std::int16_t* samples, long frames) {
 
 void PcmOutput::Drain() {
   if (pcm_ == nullptr) return;
-  snd_pcm_drain(pcm_);
-  snd_pcm_close(pcm_);
+  Alsa()->drain(pcm_);
+  Alsa()->close(pcm_);
   pcm_ = nullptr;
 }
 
 void PcmOutput::Close() {
   if (pcm_ == nullptr) return;
-  snd_pcm_drop(pcm_);
-  snd_pcm_close(pcm_);
+  Alsa()->drop(pcm_);
+  Alsa()->close(pcm_);
   pcm_ = nullptr;
 }
 
