@@ -1,7 +1,7 @@
 #include "ui/trend_chart.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <algorithm>
 
 namespace vantrik {
@@ -27,9 +27,20 @@ void TrendChart::paintEvent(QPaintEvent*) {
 
   const std::time_t end = std::time(nullptr);
   const std::time_t start = end - kMinutes * 60;
-  const std::vector<TrendSample> samples = series_ != nullptr ? series_->Since(start) : std::vector<TrendSample>();
+  struct Line {
+    std::int32_t TrendSample::*value;
+    QColor colour;
+    std::vector<TrendPoint> points;
+  };
+  Line lines[] = {{&TrendSample::loggedIn, QColor(0x42, 0xA5, 0xF5), {}},
+                  {&TrendSample::ready, QColor(0x66, 0xBB, 0x6A), {}},
+                  {&TrendSample::waiting, QColor(0xEF, 0x53, 0x50), {}}};
+  const int columns = std::max(1, static_cast<int>(plot.width()));
   int top = std::max(threshold_, 1);
-  for (const TrendSample& s : samples) top = std::max({top, s.waiting, s.ready, s.loggedIn});
+  for (Line& line : lines) {
+    if (series_ != nullptr) line.points = series_->Columns(start, end, columns, line.value);
+    for (const TrendPoint& point : line.points) top = std::max(top, point.value);
+  }
   const double yScale = plot.height() / top;
   const double xScale = plot.width() / static_cast<double>(kMinutes * 60);
   auto x = [&](std::time_t t) { return plot.left() + static_cast<double>(t - start) * xScale; };
@@ -41,23 +52,16 @@ void TrendChart::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor(0xFF, 0x17, 0x44), 1, Qt::DashLine));
     p.drawLine(QPointF(plot.left(), y(threshold_)), QPointF(plot.right(), y(threshold_)));
   }
-  struct Line {
-    int TrendSample::*value;
-    QColor colour;
-  };
-  const Line lines[] = {{&TrendSample::loggedIn, QColor(0x42, 0xA5, 0xF5)},
-                        {&TrendSample::ready, QColor(0x66, 0xBB, 0x6A)},
-                        {&TrendSample::waiting, QColor(0xEF, 0x53, 0x50)}};
   for (const Line& line : lines) {
-    if (samples.empty()) break;
-    QPainterPath path;
-    path.moveTo(x(samples.front().at), y(samples.front().*line.value));
-    for (const TrendSample& s : samples) path.lineTo(x(s.at), y(s.*line.value));
+    if (line.points.empty()) continue;
+    QPolygonF polyline;
+    polyline.reserve(static_cast<qsizetype>(line.points.size()));
+    for (const TrendPoint& point : line.points) polyline.append(QPointF(x(point.at), y(point.value)));
     p.setPen(QPen(line.colour, large_ ? 2.5 : 1.5));
-    p.drawPath(path);
+    p.drawPolyline(polyline);
   }
-  if (!samples.empty()) {
-    const TrendSample& last = samples.back();
+  if (series_ != nullptr && series_->size() > 0 && series_->All().back().at >= start) {
+    const TrendSample& last = series_->All().back();
     p.setPen(QColor(0xEE, 0xEE, 0xEE));
     p.drawText(QRectF(frame).adjusted(pad, 1, -pad, 0), Qt::AlignRight | Qt::AlignTop,
                QStringLiteral("%1 / %2 / %3").arg(last.waiting).arg(last.ready).arg(last.loggedIn));

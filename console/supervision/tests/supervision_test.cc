@@ -144,5 +144,39 @@ TEST(TrendSeriesTest, KeepsTheDayAndAnswersFromATime) {
   EXPECT_EQ(t.All()[0].waiting, 1);
 }
 
+// What a drawn line is made of: per slice of time the first, lowest, highest and last value
+// in time order, so a one-second spike survives an hour squeezed into a few pixels.
+TEST(TrendSeriesTest, ColumnsKeepEachSlicesEndsAndExtremesInTimeOrder) {
+  TrendSeries t;
+  // An hour of seconds: waiting is 2, but 0 at 1000+226 and 9 at 1000+234.
+  for (int i = 0; i < 3600; ++i) t.Add({1000 + i, i == 226 ? 0 : i == 234 ? 9 : 2, 5, i % 7}, 1);
+  const std::vector<TrendPoint> w = t.Columns(1000, 4599, 180, &TrendSample::waiting);
+  // Slices of 20 s: a flat one gives its first and last second, the one holding the dip and
+  // the spike (the twelfth) all four, the dip first.
+  const std::vector<TrendPoint> twelfth = {{1220, 2}, {1226, 0}, {1234, 9}, {1239, 2}};
+  ASSERT_EQ(w.size(), 179u * 2 + twelfth.size());
+  EXPECT_EQ(std::vector<TrendPoint>(w.begin() + 22, w.begin() + 26), twelfth);
+  EXPECT_EQ(w.front(), (TrendPoint{1000, 2}));
+  EXPECT_EQ(w.back(), (TrendPoint{4599, 2}));
+  for (std::size_t i = 1; i < w.size(); ++i) EXPECT_LT(w[i - 1].at, w[i].at);
+
+  // Rising to 6 and falling to 0 inside one slice: the high comes before the low.
+  EXPECT_EQ(t.Columns(1005, 1015, 1, &TrendSample::loggedIn),
+            (std::vector<TrendPoint>{{1005, 5}, {1006, 6}, {1007, 0}, {1015, 1}}));
+
+  struct Case {
+    std::time_t from, to;
+    int columns;
+    std::size_t points;
+  } cases[] = {
+      {1000, 4599, 4000, 3600},  // more columns than samples: every sample once
+      {5000, 6000, 10, 0},       // after the last sample
+      {2000, 1999, 10, 0},       // an empty span
+      {1000, 4599, 0, 0},        // no room to draw
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(t.Columns(c.from, c.to, c.columns, &TrendSample::ready).size(), c.points) << c.columns;
+}
+
 }  // namespace
 }  // namespace vantrik
