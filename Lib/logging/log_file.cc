@@ -163,7 +163,9 @@ void HoldLine(const char* directory, unsigned int flags, const char* bytes, int 
     std::lock_guard<std::mutex> lock(g_direct_mutex);
     cleanup = WriteHeldLocked();
     ComposeFileName(g_held.name, sizeof g_held.name, directory, flags, tm);
-    snprintf(g_held.directory, sizeof g_held.directory, "%s", directory);
+    const size_t directory_length = strnlen(directory, sizeof g_held.directory - 1);
+    memcpy(g_held.directory, directory, directory_length);
+    g_held.directory[directory_length] = '\0';
     memcpy(g_held.bytes, bytes, static_cast<size_t>(length));
     g_held.length = length;
     g_held.flags = flags;
