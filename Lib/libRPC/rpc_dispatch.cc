@@ -51,8 +51,8 @@ bool PutInTable(IFSession* s, ResponseInfo* psResponse) {
 // out-of-band data waiting.
 bool NotUsable(int nLook) { return nLook == -1 || nLook == 3; }
 
-// Step 2 of a round: send the oldest queued request, unless the connection is closed. Returns
-// true when one was taken.
+// Step 2 of a round: send the oldest queued request, unless a look at the connection finds it
+// unusable. Returns true when one was taken.
 bool SendOneRequest(IFSession* s, std::uint64_t tNow) {
   rpc::sQueue sItem;
   if (!s->pcReqeustQueue->GetData(&sItem, "libRPC_DispatchEvent_ForClient")) return false;
@@ -62,7 +62,7 @@ bool SendOneRequest(IFSession* s, std::uint64_t tNow) {
     rpc::ReleaseResponse(psResponse);
     return false;
   }
-  if (!s->pcSocket->IsClient()) {
+  if (NotUsable(s->pcSocket->Select(0, 0))) {
     std::free(sItem.lpMessage);
     rpc::MoveState(psResponse, rpc::kQueued, rpc::kNotUsable);
     rpc::ReleaseResponse(psResponse);

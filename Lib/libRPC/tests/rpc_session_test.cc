@@ -324,6 +324,38 @@ TEST_F(SessionTest, CallWhileDownIsRefusedWithinOneRound) {
   EXPECT_EQ(libRPC_RemoteConnect(psSession_, "127.0.0.1", peer_.port(), 0, 2, 1500), -10020);
 }
 
+// Out-of-band data makes the connection unusable: found before a send, the request is not sent
+// and the call learns that the connection was not usable; found while a call waits, the call
+// learns that the connection closed. Either way within a round or two, not after 180 s.
+TEST_F(SessionTest, OutOfBandDataMakesTheConnectionUnusable) {
+  struct Case {
+    const char* what;
+    bool bBeforeTheRequest;
+    int nResult;
+  } cases[] = {{"before the request", true, -10016}, {"while the call waits", false, -10015}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    libRPC_RemoteClose(psSession_);
+    Connect();
+    libRPC_DispatchEvent(psSession_, -1, -1);
+    peer_.Read(200);  // the heartbeat of the session's first connection
+    if (c.bBeforeTheRequest) {
+      peer_.SendUrgent('!');
+      usleep(50000);
+    }
+    std::future<int> call = CallAsync("Answer", nullptr);
+    if (c.bBeforeTheRequest) {
+      EXPECT_TRUE(peer_.Read(200).empty()) << "nothing was sent";
+    } else {
+      ASSERT_FALSE(peer_.ReadClass('M').empty());
+      usleep(20000);
+      peer_.SendUrgent('!');
+    }
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(call.get(), c.nResult);
+  }
+}
+
 TEST_F(SessionTest, DispatcherCountsRoundsAndTransactions) {
   Connect();
   libRPC_DispatchEvent(psSession_, -1, -1);  // the first heartbeat
