@@ -112,19 +112,21 @@ Traffic Took(IFSession* s, int nRead) {
 }
 
 // Step 3 up to the message. Bytes still in hand from an earlier receive come first. A round
-// awaiting the reply to its request waits for it in the receive; only when nothing came does
-// it look at the connection. Other rounds look first, then take what the look found readable,
-// or (bMayWait) what arrives within kReplyWaitMs. Each receive takes what has arrived into
-// the receive buffer in one call.
-Traffic Receive(IFSession* s, bool bAwaitingReply, bool bMayWait) {
+// awaiting the reply to its request (psAwaited) waits for it in the receive; only when nothing
+// came does it look at the connection, and it tells its caller so. Other rounds look first,
+// then take what the look found readable, or (bMayWait) what arrives within kReplyWaitMs.
+// Each receive takes what has arrived into the receive buffer in one call.
+Traffic Receive(IFSession* s, rpc::Awaited* psAwaited, bool bMayWait) {
   if (InHand(s) > 0) return Traffic::kReadable;
   rpc::ForgetReceived(s);  // an empty buffer starts over at its beginning
-  if (bAwaitingReply && s->pcSocket->IsClient()) {
+  if (psAwaited != nullptr && psAwaited->psResponse->nState.load() == rpc::kSent && s->pcSocket->IsClient()) {
     int nRead = s->pcSocket->ReadSome(s->lpInBuffer, rpc::kReceiveBufferSize, rpc::kReplyWaitMs);
     if (nRead != -2) return Took(s, nRead);
     // The server is slow to answer: a log line the caller held until its result line
-    // (liblog::WriteLogHeld) is written now rather than when the wait ends.
+    // (liblog::WriteLogHeld) is written now rather than when the wait ends, and the caller
+    // waits on without the dispatch lock, so other threads may use the session meanwhile.
     liblog::FlushHeldLine();
+    psAwaited->bWaitedInVain = true;
     bMayWait = false;  // this round has had its wait
   }
   const int nLook = s->pcSocket->Select(0, 0);
@@ -260,17 +262,16 @@ void MaintainTable(IFSession* s, std::uint64_t tNow) {
 // Rounds as libRPC_DispatchEvent runs them. With psAwaited (a synchronous call's record), a
 // round waits up to kReplyWaitMs for the reply while the record is sent, as a dispatcher with
 // W >= 0 waits for any traffic.
-int DispatchForClient(IFSession* s, int nMaxTransactions, int nMaxIdlePolls, const ResponseInfo* psAwaited) {
+int DispatchForClient(IFSession* s, int nMaxTransactions, int nMaxIdlePolls, rpc::Awaited* psAwaited) {
   int nTransactions = 0, nIdle = 0;
   while (true) {
     s->pcDispatchLock->Lock();
     // One reading of the clock serves the round: its send time, heartbeat and time-outs.
     const std::uint64_t tNow = platform::TickMs();
     if (SendOneRequest(s, tNow)) ++nTransactions;
-    const bool bAwaitingReply = psAwaited != nullptr && psAwaited->nState.load() == rpc::kSent;
     Received sReceived;
     bool bLost = false;
-    switch (Receive(s, bAwaitingReply, nMaxIdlePolls >= 0)) {
+    switch (Receive(s, psAwaited, nMaxIdlePolls >= 0)) {
       case Traffic::kReadable:
         ++nTransactions;
         s->bConnected = 1;
@@ -319,7 +320,7 @@ int DispatchForClient(IFSession* s, int nMaxTransactions, int nMaxIdlePolls, con
   }
 }
 
-int Dispatch(IFSession* psIFSession, int nMaxTransactions, int nMaxIdlePolls, const ResponseInfo* psAwaited) {
+int Dispatch(IFSession* psIFSession, int nMaxTransactions, int nMaxIdlePolls, rpc::Awaited* psAwaited) {
   RPC_ASSERT(psIFSession != NULL);
   RPC_ASSERT(psIFSession->pcSocket != NULL);
   RPC_ASSERT(psIFSession->pcReqeustQueue != NULL);
@@ -340,6 +341,6 @@ int libRPC_DispatchEvent(IFSession* psIFSession, int nMaxTransactions, int nMaxI
   return Dispatch(psIFSession, nMaxTransactions, nMaxIdlePolls, nullptr);
 }
 
-int rpc::DispatchAwaiting(IFSession* psIFSession, const ResponseInfo* psAwaited) {
+int rpc::DispatchAwaiting(IFSession* psIFSession, Awaited* psAwaited) {
   return Dispatch(psIFSession, -1, -1, psAwaited);
 }

@@ -73,11 +73,19 @@ struct sQueue {
 ResponseInfo* NewResponse(int nTransactionId);
 void ReleaseResponse(ResponseInfo* psResponse);
 
-// libRPC_DispatchEvent(s, -1, -1) for a synchronous call awaiting `psAwaited`: one round that,
-// once the record is sent and nothing is there to read yet, waits up to kReplyWaitMs for the
-// reply with the dispatch lock held, instead of returning so that its caller pauses. A wait
-// that ends without traffic writes the log line held by the caller (liblog::WriteLogHeld).
-int DispatchAwaiting(IFSession* s, const ResponseInfo* psAwaited);
+// A synchronous call's record as its rounds wait for the reply, owned by the call.
+struct Awaited {
+  const ResponseInfo* psResponse;
+  bool bWaitedInVain = false;  // a round's wait ended with nothing read: the server is slow
+};
+
+// libRPC_DispatchEvent(s, -1, -1) for a synchronous call awaiting psAwaited->psResponse: one
+// round that, once the record is sent and nothing is there to read yet, waits up to
+// kReplyWaitMs for the reply with the dispatch lock held, instead of returning so that its
+// caller pauses. A wait that ends without traffic sets bWaitedInVain (the call then pauses
+// between plain rounds, without the lock, as long as the server takes) and writes the log
+// line held by the caller (liblog::WriteLogHeld).
+int DispatchAwaiting(IFSession* s, Awaited* psAwaited);
 
 // Drops what was received and not handed on: it belongs to a connection that has gone.
 void ForgetReceived(IFSession* s);
