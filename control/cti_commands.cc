@@ -34,6 +34,9 @@ std::int16_t CCTILogic::RunCommand(const char* lpWho, const char* lpMethod, Para
   CTIParams cOut;
   int nResult = CallServer(lpWho, lpMethod, psIn, cOut.get());
   ctilog::Line(LOG_TRACE, "%s", nResult >= 1 ? lpOkLine : lpFailLine);
+  // The result line normally takes the held entry line with it; should it not reach the file
+  // (its level or outputs changed meanwhile), the entry line must still be there on return.
+  liblog::FlushHeldLine();
   return static_cast<std::int16_t>(nResult);
 }
 
