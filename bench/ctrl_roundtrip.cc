@@ -123,9 +123,24 @@ struct Scratch {
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: ctrl_roundtrip [CALLS] [ROUNDS]     defaults 10000 calls, 9 rounds\n"
+    "\n"
+    "The control's Offhook as a host calls it (Telvoq.so registered in a scratch registry, an\n"
+    "agent logged in, Invoke by the DISPID of \"Offhook\"), with its two log lines written to\n"
+    "its hourly file under $TMPDIR (default /tmp), beside a bare libRPC_CallMethod of the same\n"
+    "request and the raw TCP floor: a plain socket sending the same request bytes and reading\n"
+    "the same reply bytes from the same answering server. All three are measured against that\n"
+    "server twice: as a thread of this program (the in-process floor) and forked into a process\n"
+    "of its own, as a real server runs (the separate-process floor). Rounds are interleaved;\n"
+    "printed are the medians over the rounds of each round's median and p99, and each client /\n"
+    "floor: the median of the rounds' ratios, the lowest and highest round, and the goal\n"
+    "(Offhook 1.3x of either floor; bare libRPC 1.3x in process, 1.2x in a separate process).\n";
+
 int main(int argc, char** argv) {
-  const int calls = argc > 1 ? std::atoi(argv[1]) : 10000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
+  int calls = 0;
+  int rounds = 0;
+  benchrt::CountsFromArgs(argc, argv, kUsage, &calls, &rounds);
   Scratch scratch;
   // The bench's own libRPC (the module has its copy) logs into the scratch directory: the
   // figures are the point.
@@ -211,8 +226,8 @@ int main(int argc, char** argv) {
     ctl[w].Print("Offhook via Invoke");
     rpc[w].Print("bare libRPC_CallMethod");
     raw[w].Print("raw TCP floor");
-    // The goals of issue 15: the command within 1.3x of either floor; libRPC within 1.3x of the
-    // floor in this process and 1.2x of a peer's.
+    // The goals: the command within 1.3x of either floor; libRPC within 1.3x of the floor in
+    // this process and 1.2x of a peer's.
     benchrt::PrintRatio("Offhook / floor", ctl[w], raw[w], 1.3);
     benchrt::PrintRatio("bare libRPC / floor", rpc[w], raw[w], kWhere[w] == Where::kThread ? 1.3 : 1.2);
   }

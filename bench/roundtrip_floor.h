@@ -193,6 +193,28 @@ inline Figures RawRound(const std::vector<char>& request, const std::vector<char
   return f;
 }
 
+// CALLS and ROUNDS from the command line, each a positive count (defaults 10000 and 9).
+// --help prints `usage` and ends the program; anything else that is not such a count prints it
+// to standard error and ends it with 2.
+inline void CountsFromArgs(int argc, char** argv, const char* usage, int* calls, int* rounds) {
+  *calls = 10000;
+  *rounds = 9;
+  int* counts[] = {calls, rounds};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(usage, stdout);
+      std::exit(0);
+    }
+    char* end = nullptr;
+    const long value = std::strtol(argv[i], &end, 10);
+    if (i > 2 || end == argv[i] || *end != '\0' || value <= 0 || value > 100000000) {
+      std::fputs(usage, stderr);
+      std::exit(2);
+    }
+    *counts[i - 1] = static_cast<int>(value);
+  }
+}
+
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];

@@ -131,9 +131,23 @@ void PackUnpack(int rounds) {
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: rpc_roundtrip [CALLS] [ROUNDS]     defaults 10000 calls, 9 rounds\n"
+    "\n"
+    "Synchronous libRPC_CallMethod round trips over loopback (Answer, and AdminGetAgentStateAll\n"
+    "with a 3,360-byte variant in its reply) beside the raw TCP floor: a plain socket sending the\n"
+    "same request bytes and reading the same reply bytes from the same answering server. Both\n"
+    "are measured against that server twice: as a thread of this program (the in-process\n"
+    "floor) and forked into a process of its own, as a real server runs (the separate-process\n"
+    "floor). Rounds are interleaved; printed are the medians over the rounds of each round's\n"
+    "median and p99, and libRPC / floor: the median of the rounds' ratios, the lowest and\n"
+    "highest round, and the goal (1.3x in process, 1.2x in a separate process). Then packing\n"
+    "and unpacking that reply beside memcpy of its bytes.\n";
+
 int main(int argc, char** argv) {
-  int calls = argc > 1 ? std::atoi(argv[1]) : 10000;
-  int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
+  int calls = 0;
+  int rounds = 0;
+  benchrt::CountsFromArgs(argc, argv, kUsage, &calls, &rounds);
   // Connection lines go to a scratch directory: the figures are the point.
   liblog::SetLogPath("/tmp");
   liblog::SetLogFlags(LOG_NO_CLEANUP);
@@ -159,7 +173,7 @@ int main(int argc, char** argv) {
       std::printf("  %s:\n", benchrt::Describe(kWhere[w]));
       rpc[w].Print("libRPC_CallMethod");
       raw[w].Print("raw TCP floor");
-      // The goals of issue 15: 1.3x of the floor in this process, 1.2x of a peer's.
+      // The goals: 1.3x of the floor in this process, 1.2x of a peer's.
       benchrt::PrintRatio("libRPC / floor", rpc[w], raw[w], kWhere[w] == Where::kThread ? 1.3 : 1.2);
     }
     libRPC_FreeParams(&c.in);
