@@ -114,8 +114,8 @@ Traffic Took(IFSession* s, int nRead) {
 // Step 3 up to the message. Bytes still in hand from an earlier receive come first. A round
 // awaiting the reply to its request (psAwaited) waits for it in the receive; only when nothing
 // came does it look at the connection, and it tells its caller so. Other rounds look first,
-// then take what the look found readable, or (bMayWait) what arrives within kReplyWaitMs.
-// Each receive takes what has arrived into the receive buffer in one call.
+// waiting up to 1 ms when bMayWait (W >= 0), and take what the look found readable. Each
+// receive takes what has arrived into the receive buffer in one call.
 Traffic Receive(IFSession* s, rpc::Awaited* psAwaited, bool bMayWait) {
   if (InHand(s) > 0) return Traffic::kReadable;
   rpc::ForgetReceived(s);  // an empty buffer starts over at its beginning
@@ -129,10 +129,12 @@ Traffic Receive(IFSession* s, rpc::Awaited* psAwaited, bool bMayWait) {
     psAwaited->bWaitedInVain = true;
     bMayWait = false;  // this round has had its wait
   }
-  const int nLook = s->pcSocket->Select(0, 0);
+  // The look waits in poll(), which keeps to the millisecond; a receive time-out would last a
+  // whole clock tick (10 ms on many kernels) for every idle round of a dispatcher with W >= 0.
+  const int nLook = s->pcSocket->Select(0, bMayWait ? 1 : 0);
   if (NotUsable(nLook)) return Traffic::kNotUsable;
-  if (nLook != 1 && !bMayWait) return Traffic::kNone;
-  int nRead = s->pcSocket->ReadSome(s->lpInBuffer, rpc::kReceiveBufferSize, nLook == 1 ? 0 : rpc::kReplyWaitMs);
+  if (nLook != 1) return Traffic::kNone;
+  int nRead = s->pcSocket->ReadSome(s->lpInBuffer, rpc::kReceiveBufferSize, 0);
   return nRead == -2 ? Traffic::kNone : Took(s, nRead);
 }
 

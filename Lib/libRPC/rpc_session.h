@@ -47,8 +47,8 @@ inline constexpr int kMaxBodyLength = 8 * 1024 * 1024;
 // is finished in a buffer of its own.
 inline constexpr int kReceiveBufferSize = 16 * 1024;
 // How long a synchronous call's round waits for its reply to start arriving before it runs the
-// next round (its heartbeat, time-outs and table upkeep); the system rounds it up to its clock
-// tick.
+// next round (its heartbeat, time-outs and table upkeep). It is the socket's receive time-out,
+// which the system rounds up to its clock tick (up to 10 ms); a reply ends the wait at once.
 inline constexpr int kReplyWaitMs = 1;
 
 struct ResponseInfo {

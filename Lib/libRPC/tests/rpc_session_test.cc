@@ -360,6 +360,11 @@ TEST_F(SessionTest, DispatcherCountsRoundsAndTransactions) {
   Connect();
   libRPC_DispatchEvent(psSession_, -1, -1);  // the first heartbeat
   EXPECT_EQ(libRPC_DispatchEvent(psSession_, 0, 5), 4);
+  // An idle poll waits about 1 ms, not a clock tick of the system: fifty of them take some
+  // 55 ms, and 150 ms leaves room for a busy machine (a tick of 4 or 10 ms each: 200 or 500).
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(libRPC_DispatchEvent(psSession_, 0, 50), 4);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
   int nLength = 0;
   peer_.SendPacked(libRPC_Message_PackEvent(nullptr, 'F', "OnHangup", nullptr, 3, 1, &nLength), &nLength);
   EXPECT_EQ(libRPC_DispatchEvent(psSession_, 1, 0), 3);
