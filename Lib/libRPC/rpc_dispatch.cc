@@ -3,12 +3,12 @@
 // their handlers after the round's lock is released, so handlers may call back in.
 //
 // What is read goes through the session's receive buffer (rpc_session.h): one system call
-// takes what has arrived, and a round hands on one whole message from it. A round that waits
-// for the reply to the request it has just sent (a synchronous call's round) waits in that
-// receive itself, so a round trip costs the system calls of a bare ping-pong: the send and
-// the receive. Other rounds look at the connection first (CLibSocket::Select without waiting),
-// and so does a waiting round that nothing reached: a failed connection, or out-of-band data,
-// makes it unusable there.
+// takes what has arrived, and a round hands on one whole message from it. A request goes out
+// after a look at the connection (CLibSocket::Select without waiting); a round that waits for
+// the reply to the request it has just sent (a synchronous call's round) then waits in that
+// receive itself, so a round trip costs the look, the send and the receive. Other rounds look
+// before they receive (up to 1 ms when W >= 0), and so does a waiting round that nothing
+// reached: a failed connection, or out-of-band data, makes it unusable there.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
