@@ -3,19 +3,25 @@
 // DISPID the control's table gives "Offhook"), against a local server answering "Answer"
 // with 1, printed beside a raw TCP ping-pong of the same message sizes in the same run.
 //
-//   ctrl_roundtrip [CALLS] [ROUNDS]     defaults 20000 calls, 5 rounds; medians of the rounds
+//   ctrl_roundtrip [CALLS] [ROUNDS]     defaults 10000 calls, 9 rounds; medians of the rounds
 //
 // The server and the floor are those of roundtrip_floor.h (shared with rpc_roundtrip). The
-// control logs as it always does: two TRACE lines per command, each appended to the file it
-// holds open in the scratch Windows directory (under $TMPDIR, default /tmp), whose name is
-// looked up again every 10 ms, so the file system there shows in the figure. A bare
+// control logs as it always does: two TRACE lines per command, both in the file when the
+// command returns (appended together, in one write, to the file it holds open in the scratch
+// Windows directory under $TMPDIR, default /tmp, whose name is looked up again every 10 ms),
+// so the file system there shows in the figure. A bare
 // libRPC_CallMethod of the same request against a server answering the same way is printed
 // too, so the control's own share is visible.
+//
+// Every round measures the three clients twice: against the server as a thread of this
+// process, and against the same server forked into a process of its own, as a peer runs it.
+// Two controls are created for that, each logged in to a server of its own kind.
 #include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +37,8 @@ namespace {
 using benchrt::Figures;
 using benchrt::Median;
 using benchrt::Packed;
+using benchrt::Series;
+using benchrt::Where;
 using component::Variant;
 
 std::vector<char> MethodReply(const char* lpMethod, int nReturn) {
@@ -115,9 +123,24 @@ struct Scratch {
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: ctrl_roundtrip [CALLS] [ROUNDS]     defaults 10000 calls, 9 rounds\n"
+    "\n"
+    "The control's Offhook as a host calls it (Telvoq.so registered in a scratch registry, an\n"
+    "agent logged in, Invoke by the DISPID of \"Offhook\"), with its two log lines written to\n"
+    "its hourly file under $TMPDIR (default /tmp), beside a bare libRPC_CallMethod of the same\n"
+    "request and the raw TCP floor: a plain socket sending the same request bytes and reading\n"
+    "the same reply bytes from the same answering server. All three are measured against that\n"
+    "server twice: as a thread of this program (the in-process floor) and forked into a process\n"
+    "of its own, as a real server runs (the separate-process floor). Rounds are interleaved;\n"
+    "printed are the medians over the rounds of each round's median and p99, and each client /\n"
+    "floor: the median of the rounds' ratios, the lowest and highest round, and the goal\n"
+    "(Offhook 1.3x of either floor; bare libRPC 1.3x in process, 1.2x in a separate process).\n";
+
 int main(int argc, char** argv) {
-  const int calls = argc > 1 ? std::atoi(argv[1]) : 20000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  int calls = 0;
+  int rounds = 0;
+  benchrt::CountsFromArgs(argc, argv, kUsage, &calls, &rounds);
   Scratch scratch;
   // The bench's own libRPC (the module has its copy) logs into the scratch directory: the
   // figures are the point.
@@ -137,60 +160,84 @@ int main(int argc, char** argv) {
   const std::vector<char> request =
       Packed(libRPC_Message_PackMethod(nullptr, 'C', "Answer", nullptr, &none, nullptr, 1, 0, &n), &n);
   const std::vector<char> answer = MethodReply("Answer", 1);
-  std::map<std::string, std::vector<char>> login = {
+  const std::map<std::string, std::vector<char>> login = {
       {"Login", MethodReply("Login", 1)},
       {"SATTR_AGENT_NAME", TextPropertyReply("SATTR_AGENT_NAME", "Agent")},
       {"SATTR_GROUP_ID", TextPropertyReply("SATTR_GROUP_ID", "G01")},
       {"SATTR_GROUP_NAME", TextPropertyReply("SATTR_GROUP_NAME", "Group")},
       {"SATTR_LAST_LOGIN_TIME", TextPropertyReply("SATTR_LAST_LOGIN_TIME", "20261212000000")},
   };
-  benchrt::EchoServer server(answer, login);
 
-  component::Ref<component::Object> ctl;
-  if (component::CreateInstance(telvoq::kCtrlProgId, &ctl, &error) != component::S_OK) Fail(error.c_str());
-  component::PutProperty(ctl.get(), "ServerPort", Variant::I4(server.port()));
-  component::PutProperty(ctl.get(), "MSIID", Variant::I2(1));
-  component::PutProperty(ctl.get(), "AgentID", Variant::Text(u"1001"));
-  component::PutProperty(ctl.get(), "AgentPassword", Variant::Text(u"1001"));
-  Variant result;
-  if (component::CallMethod(ctl.get(), "Login", {}, &result) != component::S_OK || result.i4_value() != 1)
-    Fail("the agent login failed");
+  // One control per kind of server, each logged in as an agent to a server of its own.
+  const Where kWhere[] = {Where::kThread, Where::kProcess};
+  std::unique_ptr<benchrt::EchoServer> servers[2];
+  component::Ref<component::Object> controls[2];
+  for (int w = 0; w < 2; ++w) {
+    servers[w] = std::make_unique<benchrt::EchoServer>(answer, login, kWhere[w]);
+    component::Ref<component::Object>& ctl = controls[w];
+    if (component::CreateInstance(telvoq::kCtrlProgId, &ctl, &error) != component::S_OK) Fail(error.c_str());
+    component::PutProperty(ctl.get(), "ServerPort", Variant::I4(servers[w]->port()));
+    component::PutProperty(ctl.get(), "MSIID", Variant::I2(1));
+    component::PutProperty(ctl.get(), "AgentID", Variant::Text(u"1001"));
+    component::PutProperty(ctl.get(), "AgentPassword", Variant::Text(u"1001"));
+    Variant result;
+    if (component::CallMethod(ctl.get(), "Login", {}, &result) != component::S_OK || result.i4_value() != 1)
+      Fail("the agent login failed");
+  }
 
   component::DispId offhook = 0;
-  if (ctl->GetIDsOfNames("Offhook", &offhook) != component::S_OK) Fail("no Offhook in the control's table");
+  if (controls[0]->GetIDsOfNames("Offhook", &offhook) != component::S_OK) Fail("no Offhook in the control's table");
 
   std::printf("Offhook (DISPID %d) through Invoke on Telvoq.so, %d calls x %d rounds (medians of the rounds)\n",
               offhook, calls, rounds);
-  std::vector<double> ctl_med, ctl_p99, ctl_cps, raw_med, raw_p99, raw_cps, rpc_med, rpc_p99, rpc_cps;
-  for (int r = 0; r < rounds; ++r) {  // interleaved, so drift hits both alike
-    Figures raw = benchrt::RawRound(request, answer, calls);
-    Figures f = benchrt::Measure(calls, [&] {
+  Series ctl[2], rpc[2], raw[2];
+  auto offhookRound = [&](int w) {
+    component::Object* pCtl = controls[w].get();
+    ctl[w].Add(benchrt::Measure(calls, [&] {
       Variant v;
       std::size_t bad = 0;
-      return ctl->Invoke(offhook, component::InvokeKind::kMethod, {}, &v, &bad) == component::S_OK &&
+      return pCtl->Invoke(offhook, component::InvokeKind::kMethod, {}, &v, &bad) == component::S_OK &&
              v.i2_value() == 1;
-    });
-    ctl->PumpMessages();  // whatever the calls posted, so the queue stays short
+    }));
+    pCtl->PumpMessages();  // whatever the calls posted, so the queue stays short
+  };
+  auto bareRound = [&](int w) {
     // The server answers one connection at a time: the bare session gets one of its own.
-    benchrt::EchoServer bareServer(answer);
+    benchrt::EchoServer bareServer(answer, {}, kWhere[w]);
     BareSession bare(bareServer.port());
-    Figures rpc = benchrt::Measure(calls, [&] { return bare.Answer(); });
-    rpc_med.push_back(rpc.median_us), rpc_p99.push_back(rpc.p99_us), rpc_cps.push_back(rpc.calls_per_s);
-    raw_med.push_back(raw.median_us), raw_p99.push_back(raw.p99_us), raw_cps.push_back(raw.calls_per_s);
-    ctl_med.push_back(f.median_us), ctl_p99.push_back(f.p99_us), ctl_cps.push_back(f.calls_per_s);
+    rpc[w].Add(benchrt::Measure(calls, [&] { return bare.Answer(); }));
+  };
+  for (int r = 0; r < rounds; ++r) {  // interleaved, so drift hits every figure alike
+    for (int w = 0; w < 2; ++w) {
+      if (r % 2 == 0) {
+        raw[w].Add(benchrt::RawRound(request, answer, calls, kWhere[w]));
+        offhookRound(w);
+        bareRound(w);
+      } else {
+        bareRound(w);
+        offhookRound(w);
+        raw[w].Add(benchrt::RawRound(request, answer, calls, kWhere[w]));
+      }
+    }
   }
   std::printf("request %zu bytes, reply %zu bytes\n", request.size(), answer.size());
-  std::printf("  %-22s median %7.1f us   p99 %7.1f us   %9.0f calls/s\n", "Offhook via Invoke", Median(ctl_med),
-              Median(ctl_p99), Median(ctl_cps));
-  std::printf("  %-22s median %7.1f us   p99 %7.1f us   %9.0f calls/s\n", "bare libRPC_CallMethod",
-              Median(rpc_med), Median(rpc_p99), Median(rpc_cps));
-  std::printf("  %-22s median %7.1f us   p99 %7.1f us   %9.0f calls/s\n", "raw TCP ping-pong", Median(raw_med),
-              Median(raw_p99), Median(raw_cps));
-  std::printf("  ratio (median)         %.2fx   (goal: under 1.6x; bare libRPC %.2fx)\n",
-              Median(ctl_med) / Median(raw_med), Median(rpc_med) / Median(raw_med));
+  for (int w = 0; w < 2; ++w) {
+    std::printf("  %s:\n", benchrt::Describe(kWhere[w]));
+    ctl[w].Print("Offhook via Invoke");
+    rpc[w].Print("bare libRPC_CallMethod");
+    raw[w].Print("raw TCP floor");
+    // The goals: the command within 1.3x of either floor; libRPC within 1.3x of the floor in
+    // this process and 1.2x of a peer's.
+    benchrt::PrintRatio("Offhook / floor", ctl[w], raw[w], 1.3);
+    benchrt::PrintRatio("bare libRPC / floor", rpc[w], raw[w], kWhere[w] == Where::kThread ? 1.3 : 1.2);
+  }
   std::printf("  control log directory  %s\n", (scratch.dir + "/windows").c_str());
 
-  component::CallMethod(ctl.get(), "Logout", {}, &result);
+  for (component::Ref<component::Object>& c : controls) {
+    Variant result;
+    component::CallMethod(c.get(), "Logout", {}, &result);
+    c = {};
+  }
   libRPC_FreeParams(&none);
   return 0;
 }

@@ -1,16 +1,22 @@
 // What the round-trip benches share: a loopback server that answers each message with a reply
-// prepared in advance, the raw TCP ping-pong that gives the floor, and the timing helpers.
+// prepared in advance, the raw TCP ping-pong that gives the floor, and the timing and
+// reporting helpers.
 //
-// The server is one thread and the same code for every client: it reads one whole message,
-// picks the reply registered for the message's name (or the default one), patches the
-// transaction id in and sends it, so a figure and its floor differ only on the client side.
-// Heartbeats get no answer.
+// The server is the same code for every client: it reads one whole message, picks the reply
+// registered for the message's name (or the default one), patches the transaction id in and
+// sends it, so a figure and its floor differ only on the client side. Heartbeats get no
+// answer. It runs either as a thread of the bench (Where::kThread) or in a child process
+// forked from the bench (Where::kProcess), as a real server runs apart from its clients: the
+// same bytes and the same answering code, but every round trip then crosses two processes.
 #pragma once
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,10 +52,19 @@ inline std::vector<char> Packed(char* lpMessage, const int* pnLength) {
   return bytes;
 }
 
+// Where a server runs, and how the benches name it in their output.
+enum class Where { kThread, kProcess };
+
+inline const char* Describe(Where where) {
+  return where == Where::kThread ? "server in the bench's process (a thread)"
+                                 : "server in a separate process (forked, as a real server runs)";
+}
+
 class EchoServer {
  public:
   // `reply` answers every message whose name has no reply of its own in `byName`.
-  explicit EchoServer(std::vector<char> reply, std::map<std::string, std::vector<char>> byName = {})
+  explicit EchoServer(std::vector<char> reply, std::map<std::string, std::vector<char>> byName = {},
+                      Where where = Where::kThread)
       : reply_(std::move(reply)), byName_(std::move(byName)) {
     listen_ = socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
@@ -62,12 +77,30 @@ class EchoServer {
     socklen_t len = sizeof addr;
     getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Serve(); });
+    if (where == Where::kThread) {
+      thread_ = std::thread([this] { Serve(); });
+      return;
+    }
+    std::fflush(nullptr);  // nothing buffered is written twice
+    child_ = fork();
+    if (child_ < 0) {
+      std::perror("fork");
+      std::exit(1);
+    }
+    if (child_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a bench that failed
+      Serve();
+      _exit(0);
+    }
   }
   ~EchoServer() {
     shutdown(listen_, SHUT_RDWR);
     close(listen_);
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
+    if (child_ > 0) {  // it may still be serving a connection its client has not closed
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
   }
   EchoServer(const EchoServer&) = delete;
   EchoServer& operator=(const EchoServer&) = delete;
@@ -108,6 +141,7 @@ class EchoServer {
   int listen_ = -1;
   int port_ = 0;
   std::thread thread_;
+  pid_t child_ = -1;
 };
 
 struct Figures {
@@ -140,8 +174,9 @@ Figures Measure(int calls, Call call) {
 
 // The floor: `request` sent and `reply.size()` bytes read back over a plain socket, against
 // a server of its own that answers with `reply`.
-inline Figures RawRound(const std::vector<char>& request, const std::vector<char>& reply, int calls) {
-  EchoServer server(reply);
+inline Figures RawRound(const std::vector<char>& request, const std::vector<char>& reply, int calls,
+                        Where where = Where::kThread) {
+  EchoServer server(reply, {}, where);
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -158,9 +193,62 @@ inline Figures RawRound(const std::vector<char>& request, const std::vector<char
   return f;
 }
 
+// CALLS and ROUNDS from the command line, each a positive count (defaults 10000 and 9).
+// --help prints `usage` and ends the program; anything else that is not such a count prints it
+// to standard error and ends it with 2.
+inline void CountsFromArgs(int argc, char** argv, const char* usage, int* calls, int* rounds) {
+  *calls = 10000;
+  *rounds = 9;
+  int* counts[] = {calls, rounds};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(usage, stdout);
+      std::exit(0);
+    }
+    char* end = nullptr;
+    const long value = std::strtol(argv[i], &end, 10);
+    if (i > 2 || end == argv[i] || *end != '\0' || value <= 0 || value > 100000000) {
+      std::fputs(usage, stderr);
+      std::exit(2);
+    }
+    *counts[i - 1] = static_cast<int>(value);
+  }
+}
+
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// One client's figures over the rounds of a run: each round's median, p99 and rate.
+struct Series {
+  std::vector<double> median_us, p99_us, calls_per_s;
+  void Add(const Figures& f) {
+    median_us.push_back(f.median_us);
+    p99_us.push_back(f.p99_us);
+    calls_per_s.push_back(f.calls_per_s);
+  }
+  // "label   median ... p99 ... calls/s": the medians over the rounds.
+  void Print(const char* label) const {
+    std::printf("    %-24s median %7.1f us   p99 %7.1f us   %9.0f calls/s\n", label, Median(median_us),
+                Median(p99_us), Median(calls_per_s));
+  }
+};
+
+// The ratio of two clients measured in the same rounds, taken round by round (a round measures
+// both back to back, so a change of the machine's pace between rounds cancels out): the median
+// of the rounds' ratios of their medians and of their p99s, and the lowest and highest ratio of
+// the medians in a single round, so the spread the machine gave shows; then the goal set for
+// the median ratio.
+inline void PrintRatio(const char* label, const Series& a, const Series& floor, double goal) {
+  std::vector<double> medians, p99s;
+  for (size_t i = 0; i < a.median_us.size() && i < floor.median_us.size(); ++i) {
+    medians.push_back(a.median_us[i] / floor.median_us[i]);
+    p99s.push_back(a.p99_us[i] / floor.p99_us[i]);
+  }
+  auto [lowest, highest] = std::minmax_element(medians.begin(), medians.end());
+  std::printf("    %-24s %.2fx median, %.2fx p99   (single rounds %.2fx to %.2fx; goal <= %.1fx)\n", label,
+              Median(medians), Median(p99s), *lowest, *highest, goal);
 }
 
 }  // namespace benchrt

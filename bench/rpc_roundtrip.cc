@@ -2,9 +2,12 @@
 // beside a raw TCP ping-pong of the same message sizes measured in the same run; then packing
 // and unpacking of a reply carrying a 3,360-byte variant, beside memcpy of the same bytes.
 //
-//   rpc_roundtrip [CALLS] [ROUNDS]     defaults 20000 calls, 5 rounds; medians of the rounds
+//   rpc_roundtrip [CALLS] [ROUNDS]     defaults 10000 calls, 9 rounds; medians of the rounds
 //
-// The server and the floor are those of roundtrip_floor.h, shared with ctrl_roundtrip.
+// The server and the floor are those of roundtrip_floor.h, shared with ctrl_roundtrip. Every
+// round measures both clients twice: against the server as a thread of this process, and
+// against the same server forked into a process of its own, as a peer runs it; the figures
+// and ratios of the two are printed apart.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,8 @@ using benchrt::Figures;
 using benchrt::Measure;
 using benchrt::Median;
 using benchrt::Packed;
+using benchrt::Series;
+using benchrt::Where;
 
 // One case: a method, its IN parameters and the reply the server gives.
 struct Case {
@@ -60,8 +65,8 @@ Case MakeCase(const char* label, const char* method, int variantBytes) {
   return c;
 }
 
-Figures RpcRound(const Case& c, int calls) {
-  EchoServer server(c.reply);
+Figures RpcRound(const Case& c, int calls, Where where) {
+  EchoServer server(c.reply, {}, where);
   IFFormat* format = libRPC_CreateIFFormat();
   libRPC_SetScript(format, kItxctiScript);
   IFSession* session = libRPC_CreateSession(format);
@@ -82,7 +87,9 @@ Figures RpcRound(const Case& c, int calls) {
   return f;
 }
 
-Figures RawRound(const Case& c, int calls) { return benchrt::RawRound(c.request, c.reply, calls); }
+Figures RawRound(const Case& c, int calls, Where where) {
+  return benchrt::RawRound(c.request, c.reply, calls, where);
+}
 
 void PackUnpack(int rounds) {
   Case c = MakeCase("", "AdminGetAgentStateAll", 3360);
@@ -124,29 +131,51 @@ void PackUnpack(int rounds) {
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: rpc_roundtrip [CALLS] [ROUNDS]     defaults 10000 calls, 9 rounds\n"
+    "\n"
+    "Synchronous libRPC_CallMethod round trips over loopback (Answer, and AdminGetAgentStateAll\n"
+    "with a 3,360-byte variant in its reply) beside the raw TCP floor: a plain socket sending the\n"
+    "same request bytes and reading the same reply bytes from the same answering server. Both\n"
+    "are measured against that server twice: as a thread of this program (the in-process\n"
+    "floor) and forked into a process of its own, as a real server runs (the separate-process\n"
+    "floor). Rounds are interleaved; printed are the medians over the rounds of each round's\n"
+    "median and p99, and libRPC / floor: the median of the rounds' ratios, the lowest and\n"
+    "highest round, and the goal (1.3x in process, 1.2x in a separate process). Then packing\n"
+    "and unpacking that reply beside memcpy of its bytes.\n";
+
 int main(int argc, char** argv) {
-  int calls = argc > 1 ? std::atoi(argv[1]) : 20000;
-  int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  int calls = 0;
+  int rounds = 0;
+  benchrt::CountsFromArgs(argc, argv, kUsage, &calls, &rounds);
   // Connection lines go to a scratch directory: the figures are the point.
   liblog::SetLogPath("/tmp");
   liblog::SetLogFlags(LOG_NO_CLEANUP);
   Case cases[] = {MakeCase("Answer (small)", "Answer", 0),
                   MakeCase("AdminGetAgentStateAll (3,360-byte variant)", "AdminGetAgentStateAll", 3360)};
   std::printf("synchronous round trips over loopback, %d calls x %d rounds (medians of the rounds)\n", calls, rounds);
+  const Where kWhere[] = {Where::kThread, Where::kProcess};
   for (Case& c : cases) {
-    std::vector<double> rpc_med, rpc_p99, rpc_cps, raw_med, raw_p99, raw_cps;
-    for (int r = 0; r < rounds; ++r) {  // interleaved, so drift hits both alike
-      Figures raw = RawRound(c, calls);
-      Figures rpc = RpcRound(c, calls);
-      raw_med.push_back(raw.median_us), raw_p99.push_back(raw.p99_us), raw_cps.push_back(raw.calls_per_s);
-      rpc_med.push_back(rpc.median_us), rpc_p99.push_back(rpc.p99_us), rpc_cps.push_back(rpc.calls_per_s);
+    Series rpc[2], raw[2];
+    for (int r = 0; r < rounds; ++r) {  // interleaved, so drift hits every figure alike
+      for (int w = 0; w < 2; ++w) {
+        if (r % 2 == 0) {
+          raw[w].Add(RawRound(c, calls, kWhere[w]));
+          rpc[w].Add(RpcRound(c, calls, kWhere[w]));
+        } else {
+          rpc[w].Add(RpcRound(c, calls, kWhere[w]));
+          raw[w].Add(RawRound(c, calls, kWhere[w]));
+        }
+      }
     }
     std::printf("\n%s: request %zu bytes, reply %zu bytes\n", c.label, c.request.size(), c.reply.size());
-    std::printf("  %-22s median %7.1f us   p99 %7.1f us   %9.0f calls/s\n", "libRPC_CallMethod", Median(rpc_med),
-                Median(rpc_p99), Median(rpc_cps));
-    std::printf("  %-22s median %7.1f us   p99 %7.1f us   %9.0f calls/s\n", "raw TCP ping-pong", Median(raw_med),
-                Median(raw_p99), Median(raw_cps));
-    std::printf("  ratio (median)         %.2fx\n", Median(rpc_med) / Median(raw_med));
+    for (int w = 0; w < 2; ++w) {
+      std::printf("  %s:\n", benchrt::Describe(kWhere[w]));
+      rpc[w].Print("libRPC_CallMethod");
+      raw[w].Print("raw TCP floor");
+      // The goals: 1.3x of the floor in this process, 1.2x of a peer's.
+      benchrt::PrintRatio("libRPC / floor", rpc[w], raw[w], kWhere[w] == Where::kThread ? 1.3 : 1.2);
+    }
     libRPC_FreeParams(&c.in);
   }
   PackUnpack(rounds);

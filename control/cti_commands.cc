@@ -34,11 +34,14 @@ std::int16_t CCTILogic::RunCommand(const char* lpWho, const char* lpMethod, Para
   CTIParams cOut;
   int nResult = CallServer(lpWho, lpMethod, psIn, cOut.get());
   ctilog::Line(LOG_TRACE, "%s", nResult >= 1 ? lpOkLine : lpFailLine);
+  // The result line normally takes the held entry line with it; should it not reach the file
+  // (its level or outputs changed meanwhile), the entry line must still be there on return.
+  liblog::FlushHeldLine();
   return static_cast<std::int16_t>(nResult);
 }
 
 std::int16_t CCTILogic::Offhook() {
-  ctilog::Line(LOG_TRACE, "CCTILogic::Offhook");
+  ctilog::EntryLine(LOG_TRACE, "CCTILogic::Offhook");
   CTIParams cIn;
   std::int16_t siResult = RunCommand("CCTILogic::Offhook", "Answer", cIn.get(), "CCTILogic::Offhook::KLC_RESULT_FAIL",
                                      "CCTILogic::Offhook::CTI_OFFHOOK_RESULT_SUCCESS");
@@ -47,7 +50,7 @@ std::int16_t CCTILogic::Offhook() {
 }
 
 std::int16_t CCTILogic::Onhook() {
-  ctilog::Line(LOG_TRACE, "CCTILogic::Onhook");
+  ctilog::EntryLine(LOG_TRACE, "CCTILogic::Onhook");
   CTIParams cIn;
   std::int16_t siResult = RunCommand("CCTILogic::Onhook", "Hangup", cIn.get(), "CCTILogic::Onhook::CTI_ONHOOK_RESULT_FAIL",
                                      "CCTILogic::Onhook::CTI_ONHOOK_RESULT_SUCCESS");
@@ -56,7 +59,7 @@ std::int16_t CCTILogic::Onhook() {
 }
 
 std::int16_t CCTILogic::Digit(const char* lpDigits) {
-  ctilog::Line(LOG_TRACE, "CCTILogic::Digit(%s)", Text(lpDigits));
+  ctilog::EntryLine(LOG_TRACE, "CCTILogic::Digit(%s)", Text(lpDigits));
   CTIParams cIn;
   libRPC_SetParam(cIn.get(), "strDigits", CleanDigits(lpDigits).c_str());
   return RunCommand("CCTILogic::Digit", "PlayDTMF", cIn.get(), "CCTILogic::Digit::CTI_DIGIT_RESULT_FAIL",
@@ -64,28 +67,28 @@ std::int16_t CCTILogic::Digit(const char* lpDigits) {
 }
 
 std::int16_t CCTILogic::Hookflush() {
-  ctilog::Line(LOG_TRACE, "CCTILogic::Hookflush");
+  ctilog::EntryLine(LOG_TRACE, "CCTILogic::Hookflush");
   CTIParams cIn;
   return RunCommand("CCTILogic::Hookflush", "Hold", cIn.get(), "CCTILogic::Hookflush::CTI_HOOKFLUSH_RESULT_FAIL",
                     "CCTILogic::Hookflush::CTI_HOOKFLUSH_RESULT_SUCCESS");
 }
 
 std::int16_t CCTILogic::Hold() {
-  ctilog::Line(LOG_TRACE, "CCTILogic::Hold");
+  ctilog::EntryLine(LOG_TRACE, "CCTILogic::Hold");
   CTIParams cIn;
   return RunCommand("CCTILogic::Hold", "Hold", cIn.get(), "CCTILogic::Hold::CTI_HOLD_RESULT_FAIL",
                     "CCTILogic::Hold::CTI_HOLD_RESULT_SUCCESS");
 }
 
 std::int16_t CCTILogic::Mute() {
-  ctilog::Line(LOG_TRACE, "CCTILogic::Mute");
+  ctilog::EntryLine(LOG_TRACE, "CCTILogic::Mute");
   CTIParams cIn;
   return RunCommand("CCTILogic::Mute", "Mute", cIn.get(), "CCTILogic::Mute::CTI_MUTE_RESULT_FAIL",
                     "CCTILogic::Mute::CTI_MUTE_RESULT_SUCCESS");
 }
 
 std::int16_t CCTILogic::CallTransfer(const char* lpData, std::int16_t siMode, std::int16_t siHookType) {
-  ctilog::Line(LOG_TRACE, "CCTILogic::CallTransfer(%s, %d, %d)", Text(lpData), siMode, siHookType);
+  ctilog::EntryLine(LOG_TRACE, "CCTILogic::CallTransfer(%s, %d, %d)", Text(lpData), siMode, siHookType);
   CTIParams cIn;
   libRPC_SetParam(cIn.get(), "strTarget", Text(lpData));
   libRPC_SetParam(cIn.get(), "iMode", static_cast<int>(siMode));
@@ -96,7 +99,7 @@ std::int16_t CCTILogic::CallTransfer(const char* lpData, std::int16_t siMode, st
 
 std::int16_t CCTILogic::MakeCall(const char* lpDigits, std::int16_t siMode, std::int32_t bDoRecord,
                                  std::int16_t siOutboundType) {
-  ctilog::Line(LOG_TRACE, "CCTILogic::MakeCall(%s, %d, %d, %d)", Text(lpDigits), siMode, bDoRecord, siOutboundType);
+  ctilog::EntryLine(LOG_TRACE, "CCTILogic::MakeCall(%s, %d, %d, %d)", Text(lpDigits), siMode, bDoRecord, siOutboundType);
   CTIParams cIn;
   libRPC_SetParam(cIn.get(), "strTarget", Text(lpDigits));
   libRPC_SetParam(cIn.get(), "iMode", static_cast<int>(siMode));
@@ -107,7 +110,7 @@ std::int16_t CCTILogic::MakeCall(const char* lpDigits, std::int16_t siMode, std:
 }
 
 std::int16_t CCTILogic::SetCallerID(const char* lpCallerID) {
-  ctilog::Line(LOG_TRACE, "CCTILogic::SetCallerID(%s)", Text(lpCallerID));
+  ctilog::EntryLine(LOG_TRACE, "CCTILogic::SetCallerID(%s)", Text(lpCallerID));
   CTIParams cIn;
   libRPC_SetParam(cIn.get(), "strCallerID", Text(lpCallerID));
   return RunCommand("CCTILogic::SetCallerID", "SetCallerID", cIn.get(),
@@ -116,7 +119,7 @@ std::int16_t CCTILogic::SetCallerID(const char* lpCallerID) {
 }
 
 std::int16_t CCTILogic::SetAgentState(std::int16_t siState) {
-  ctilog::Line(LOG_TRACE, "CCTILogic::SetAgentState(%d)", siState);
+  ctilog::EntryLine(LOG_TRACE, "CCTILogic::SetAgentState(%d)", siState);
   char szState[16];
   std::snprintf(szState, sizeof(szState), "%d", siState);
   CTIParams cIn;

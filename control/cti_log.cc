@@ -15,6 +15,13 @@ void Line(unsigned int uLevel, const char* lpFormat, ...) {
   va_end(args);
 }
 
+void EntryLine(unsigned int uLevel, const char* lpFormat, ...) {
+  va_list args;
+  va_start(args, lpFormat);
+  liblog::WriteLogHeld(liblog::GetLogPath(), liblog::GetLogFlags() | uLevel, lpFormat, args);
+  va_end(args);
+}
+
 std::string Cp949(const char* lpUtf8) {
   std::string strOut;
   platform::Utf8ToCp949(lpUtf8, &strOut);

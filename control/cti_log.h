@@ -11,6 +11,12 @@ namespace ctilog {
 // One line at the given level (LOG_ERROR, LOG_INFO, LOG_TRACE), through the global flags.
 void Line(unsigned int uLevel, const char* lpFormat, ...) __attribute__((format(printf, 2, 3)));
 
+// The entry line of a server command: the same line, stamped now, whose write waits for the
+// command's next line (liblog::WriteLogHeld), so that a command's two lines reach the file in
+// one write. It goes before any later line; if the server is slow to answer, it is written
+// while the command waits.
+void EntryLine(unsigned int uLevel, const char* lpFormat, ...) __attribute__((format(printf, 2, 3)));
+
 // The same mask for every password, whatever its length: no log ever shows one.
 inline constexpr char kPasswordMask[] = "****";
 

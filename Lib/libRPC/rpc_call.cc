@@ -26,8 +26,8 @@ int CodeOfState(int nState) {
 
 bool IsFinal(int nState) { return nState >= 2 && nState <= 9; }
 
-// Waits up to 1 ms for the connection to have something to read, so that a reply is picked up
-// as soon as it arrives instead of after a blind sleep.
+// Waits up to 1 ms for the connection to have something to read, so that a slow reply is
+// picked up as soon as it arrives instead of after a blind sleep.
 void WaitForTraffic(IFSession* s) {
   int nSocket = s->pcSocket->GetSocket();
   if (nSocket > 0 && s->bConnected) {
@@ -41,6 +41,13 @@ void WaitForTraffic(IFSession* s) {
 // Queues a packed request and pumps the dispatcher until its record is final. Returns the
 // record in a final state (the caller ends it with rpc::ReleaseResponse after marking it
 // done), or null with *pnCode set when the request failed before that.
+//
+// The pause between rounds is spent inside the rounds while the reply comes quickly: once the
+// request is sent, a round waits up to 1 ms for it on the connection itself
+// (rpc::DispatchAwaiting), so the reply is taken as it arrives, in the same system call that
+// waited for it. Once such a wait has come back empty, the server is slow: the call pauses
+// between plain rounds instead, outside the dispatch lock, so that a wait of many seconds never
+// keeps other threads from the session.
 ResponseInfo* Exchange(IFSession* s, char* lpMessage, int nLength, int nTransactionId, int* pnCode) {
   ResponseInfo* psResponse = rpc::NewResponse(nTransactionId);
   if (psResponse == nullptr) {
@@ -56,8 +63,9 @@ ResponseInfo* Exchange(IFSession* s, char* lpMessage, int nLength, int nTransact
     *pnCode = RPC_ERR_TABLE_FULL;
     return nullptr;
   }
+  rpc::Awaited sAwaited{psResponse};
   while (true) {
-    int nResult = libRPC_DispatchEvent(s, -1, -1);
+    int nResult = sAwaited.bWaitedInVain ? libRPC_DispatchEvent(s, -1, -1) : rpc::DispatchAwaiting(s, &sAwaited);
     if (nResult < 0) {
       psResponse->nState.store(rpc::kDone);
       rpc::ReleaseResponse(psResponse);
@@ -65,7 +73,7 @@ ResponseInfo* Exchange(IFSession* s, char* lpMessage, int nLength, int nTransact
       return nullptr;
     }
     if (IsFinal(psResponse->nState.load())) return psResponse;
-    WaitForTraffic(s);
+    if (sAwaited.bWaitedInVain) WaitForTraffic(s);
   }
 }
 

@@ -32,6 +32,11 @@ void ReleaseResponse(ResponseInfo* psResponse) {
   }
 }
 
+void ForgetReceived(IFSession* s) {
+  s->nInStart = 0;
+  s->nInEnd = 0;
+}
+
 }  // namespace rpc
 
 namespace {
@@ -54,6 +59,7 @@ void CheckSession(IFSession* psIFSession) {
   RPC_ASSERT(psIFSession->pcReqeustQueue != NULL);
   RPC_ASSERT(psIFSession->pcDispatchLock != NULL);
   RPC_ASSERT(psIFSession->psDispatchTable != NULL);
+  RPC_ASSERT(psIFSession->lpInBuffer != NULL);
 }
 
 }  // namespace
@@ -75,9 +81,10 @@ IFSession* libRPC_CreateSession(IFFormat* psIFFormat) {
   psIFSession->psDispatchTable = static_cast<rpc::ResponseInfo**>(
       std::calloc(rpc::kDispatchSlots, sizeof(rpc::ResponseInfo*)));
   psIFSession->pcSocket = new (std::nothrow) CLibSocket();
+  psIFSession->lpInBuffer = static_cast<char*>(std::malloc(rpc::kReceiveBufferSize));
   if (psIFSession->psRefIFFormat == nullptr || psIFSession->pcReqeustQueue == nullptr ||
       psIFSession->pcDispatchLock == nullptr || psIFSession->psDispatchTable == nullptr ||
-      psIFSession->pcSocket == nullptr) {
+      psIFSession->pcSocket == nullptr || psIFSession->lpInBuffer == nullptr) {
     libRPC_DestroySession(psIFSession);
     return nullptr;
   }
@@ -103,6 +110,7 @@ int libRPC_DestroySession(IFSession* psIFSession) {
   delete psIFSession->pcReqeustQueue;
   delete psIFSession->pcDispatchLock;
   delete psIFSession->pcSocket;  // closes the connection
+  std::free(psIFSession->lpInBuffer);
   delete psIFSession;
   return RPC_OK;
 }
@@ -160,6 +168,7 @@ int libRPC_RemoteConnect(IFSession* psIFSession, const char* lpHost, int nPort, 
   size_t nHost = strnlen(lpHost, RPC_MAX_NAME);
   std::memcpy(psIFSession->szHost, lpHost, nHost);
   psIFSession->szHost[nHost] = '\0';
+  rpc::ForgetReceived(psIFSession);
   int nResult = psIFSession->pcSocket->CreateTcpClientSocket(
       psIFSession->szHost, static_cast<unsigned short>(nPort), bPingTest != 0, nEchoCount, nEchoTimeoutMs);
   if (nResult != 1) {
@@ -180,6 +189,7 @@ int libRPC_RemoteClose(IFSession* psIFSession) {
     return RPC_ERR_NO_CLIENT_SOCKET;
   }
   psIFSession->pcSocket->Close();
+  rpc::ForgetReceived(psIFSession);
   psIFSession->bClient = 0;
   psIFSession->bConnected = 0;
   return RPC_OK;

@@ -66,6 +66,20 @@ void PrintEx(unsigned int uFlags, const char* lpFormat, ...)
 void WriteLog(const char* lpDirectory, unsigned int uFlags, const char* lpFormat, va_list args)
     __attribute__((format(printf, 3, 0)));
 
+// A direct line whose file write may wait a little: formatted at once like WriteLog's (its
+// stamp is this moment; a console or viewer copy goes out at once), but its bytes are appended
+// to the file with the next line that reaches a log file (in the same write() when both go to
+// the same file), or at FlushHeldLine(), whichever comes first, so a file keeps its lines in
+// the order they were written. One line is held at a time: holding another writes the first.
+// For the entry line of a request whose result line follows soon: the two lines then cost one
+// system call. A caller that waits long in between flushes it (libRPC's synchronous calls do
+// when the reply is slow to come), so the line is in the file while a long wait lasts. Queued
+// and LOG_REOPEN lines are written as WriteLog writes them.
+void WriteLogHeld(const char* lpDirectory, unsigned int uFlags, const char* lpFormat, va_list args)
+    __attribute__((format(printf, 3, 0)));
+// Writes the held line now, if there is one.
+void FlushHeldLine();
+
 // Creates every missing directory of the path; 1 on success, -1 when one cannot be made.
 int MakeLogDirectory(const char* lpDirectory);
 

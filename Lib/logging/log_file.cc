@@ -11,8 +11,14 @@
 // the last look. A file moved or deleted is thus followed within kRecheckMs; until then lines
 // go to the file held. While a file is held its inode cannot be reused, so a match is never a
 // different file.
+//
+// A direct line may also be held back by its writer (WriteLogHeld): its bytes wait in one slot
+// and are written just before the next line reaches any file (in the same write() when both
+// go to the same file), or by FlushHeldLine, so the order of the lines in a file is the order
+// in which they were written.
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,15 +100,90 @@ int DirectFile(const char* name, const char* directory) {
   return g_direct_fd;
 }
 
-bool WriteDirect(const char* name, const char* directory, const char* bytes, int length) {
-  std::lock_guard<std::mutex> lock(g_direct_mutex);
+bool WriteDirectLocked(const char* name, const char* directory, const char* bytes, int length) {
   int fd = DirectFile(name, directory);
   return fd >= 0 && WriteAll(fd, bytes, length);
 }
 
+// The held line, guarded by g_direct_mutex like the direct file it goes to.
+struct HeldLine {
+  bool held = false;
+  unsigned int flags = 0;
+  int length = 0;
+  char name[kFileNameBuffer];
+  char directory[kFileNameBuffer];
+  char bytes[kLineBuffer];
+};
+HeldLine g_held;
+
+// Returns whether a line was written that may start the clean-up thread.
+bool WriteHeldLocked() {
+  if (!g_held.held) return false;
+  g_held.held = false;
+  return WriteDirectLocked(g_held.name, g_held.directory, g_held.bytes, g_held.length) &&
+         !(g_held.flags & LOG_NO_CLEANUP);
+}
+
+bool WriteDirect(const char* name, const char* directory, const char* bytes, int length) {
+  bool cleanup = false;
+  bool written = false;
+  {
+    std::lock_guard<std::mutex> lock(g_direct_mutex);
+    if (g_held.held && strcmp(g_held.name, name) == 0) {
+      // The held line and this one go to the same file: one write carries both, in order.
+      char both[2 * kLineBuffer];
+      memcpy(both, g_held.bytes, static_cast<size_t>(g_held.length));
+      memcpy(both + g_held.length, bytes, static_cast<size_t>(length));
+      g_held.held = false;
+      written = WriteDirectLocked(name, directory, both, g_held.length + length);
+      cleanup = written && !(g_held.flags & LOG_NO_CLEANUP);
+    } else {
+      cleanup = WriteHeldLocked();
+      written = WriteDirectLocked(name, directory, bytes, length);
+    }
+  }
+  if (cleanup) StartCleanupThread();
+  return written;
+}
+
+// A line held when the program ends is still written; a child process forked meanwhile leaves
+// it to its parent.
+struct HeldLineKeeper {
+  HeldLineKeeper() {
+    pthread_atfork(nullptr, nullptr, [] { g_held.held = false; });
+  }
+  ~HeldLineKeeper() { FlushHeldLine(); }
+} g_held_line_keeper;
+
 }  // namespace
 
+void HoldLine(const char* directory, unsigned int flags, const char* bytes, int length, const struct tm& tm) {
+  bool cleanup = false;
+  {
+    std::lock_guard<std::mutex> lock(g_direct_mutex);
+    cleanup = WriteHeldLocked();
+    ComposeFileName(g_held.name, sizeof g_held.name, directory, flags, tm);
+    const size_t directory_length = strnlen(directory, sizeof g_held.directory - 1);
+    memcpy(g_held.directory, directory, directory_length);
+    g_held.directory[directory_length] = '\0';
+    memcpy(g_held.bytes, bytes, static_cast<size_t>(length));
+    g_held.length = length;
+    g_held.flags = flags;
+    g_held.held = true;
+  }
+  if (cleanup) StartCleanupThread();
+}
+
 }  // namespace internal
+
+void FlushHeldLine() {
+  bool cleanup = false;
+  {
+    std::lock_guard<std::mutex> lock(internal::g_direct_mutex);
+    cleanup = internal::WriteHeldLocked();
+  }
+  if (cleanup) internal::StartCleanupThread();
+}
 
 void WriteLogFile(const char* directory, unsigned int flags, const char* bytes, int length,
                   const struct tm& tm) {
@@ -112,6 +193,7 @@ void WriteLogFile(const char* directory, unsigned int flags, const char* bytes, 
 
   bool written;
   if (flags & LOG_REOPEN) {
+    FlushHeldLine();
     int fd = OpenForAppend(name, directory);
     if (fd < 0) return;
     written = WriteAll(fd, bytes, length);
@@ -119,6 +201,7 @@ void WriteLogFile(const char* directory, unsigned int flags, const char* bytes, 
   } else if (!(flags & LOG_QUEUED)) {
     written = WriteDirect(name, directory, bytes, length);
   } else {
+    FlushHeldLine();
     int fd = KeptFile(name, directory);
     if (fd < 0) return;
     written = WriteAll(fd, bytes, length);

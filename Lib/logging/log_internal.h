@@ -57,6 +57,11 @@ constexpr int kFileNameBuffer = 2 * kMaxPath + 64;
 int ComposeFileName(char* name, size_t size, const char* directory, unsigned int flags,
                     const struct tm& tm);
 
+// Keeps a direct line's file bytes (`length` of them, CR LF included) to be written ahead of
+// the next line that reaches a file, or by FlushHeldLine (log_file.cc); a line already held is
+// written first.
+void HoldLine(const char* directory, unsigned int flags, const char* bytes, int length, const struct tm& tm);
+
 // Prints one line to standard output; `text` has room for the LF at text[length].
 void WriteConsole(char* text, int length);
 

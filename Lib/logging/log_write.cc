@@ -6,7 +6,9 @@
 
 namespace liblog {
 
-void WriteLog(const char* lpDirectory, unsigned int uFlags, const char* lpFormat, va_list args) {
+namespace {
+
+void Write(const char* lpDirectory, unsigned int uFlags, const char* lpFormat, va_list args, bool bHold) {
   if (lpFormat == nullptr) return;
   if (lpDirectory == nullptr) lpDirectory = GetLogPath();
   const platform::LocalTime now = platform::LocalNow();  // one reading for stamp and file name
@@ -30,8 +32,21 @@ void WriteLog(const char* lpDirectory, unsigned int uFlags, const char* lpFormat
   }
   if (uFlags & LOG_FILE) {
     memcpy(line + length, "\r\n", 3);
-    WriteLogFile(lpDirectory, uFlags, line, length + 2, now.tm);
+    if (bHold && !(uFlags & LOG_REOPEN))
+      internal::HoldLine(lpDirectory, uFlags, line, length + 2, now.tm);
+    else
+      WriteLogFile(lpDirectory, uFlags, line, length + 2, now.tm);
   }
+}
+
+}  // namespace
+
+void WriteLog(const char* lpDirectory, unsigned int uFlags, const char* lpFormat, va_list args) {
+  Write(lpDirectory, uFlags, lpFormat, args, false);
+}
+
+void WriteLogHeld(const char* lpDirectory, unsigned int uFlags, const char* lpFormat, va_list args) {
+  Write(lpDirectory, uFlags, lpFormat, args, true);
 }
 
 void Print(const char* lpFormat, ...) {

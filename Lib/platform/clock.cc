@@ -21,8 +21,16 @@ LocalTime LocalNow() {
   if (const FakeClock* fake = g_fake.load(std::memory_order_acquire)) return fake->Local();
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
+  // The calendar conversion once per second and thread: a program that logs each command
+  // asks for the time many times a second. Offsets change only at whole seconds.
+  thread_local time_t converted_second = -1;
+  thread_local struct tm converted{};
+  if (ts.tv_sec != converted_second) {
+    localtime_r(&ts.tv_sec, &converted);
+    converted_second = ts.tv_sec;
+  }
   LocalTime out{};
-  localtime_r(&ts.tv_sec, &out.tm);
+  out.tm = converted;
   out.millis = static_cast<int>(ts.tv_nsec / 1000000);
   return out;
 }

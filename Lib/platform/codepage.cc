@@ -45,6 +45,12 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+bool IsAscii(std::u16string_view text) {
+  for (char16_t c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
 bool Cp949ToUtf8(std::string_view cp949, std::string* out) {
   if (IsAscii(cp949)) {
     out->assign(cp949);
@@ -62,6 +68,10 @@ bool Utf8ToCp949(std::string_view utf8, std::string* out) {
 }
 
 bool Cp949ToUtf16(std::string_view cp949, std::u16string* out) {
+  if (IsAscii(cp949)) {
+    out->assign(cp949.begin(), cp949.end());
+    return true;
+  }
   std::string bytes;
   out->clear();
   if (!Convert("UTF-16LE", "CP949", cp949.data(), cp949.size(), &bytes)) return false;
@@ -73,6 +83,10 @@ bool Cp949ToUtf16(std::string_view cp949, std::u16string* out) {
 }
 
 bool Utf16ToCp949(std::u16string_view utf16, std::string* out) {
+  if (IsAscii(utf16)) {
+    out->assign(utf16.begin(), utf16.end());
+    return true;
+  }
   std::string bytes(utf16.size() * 2, '\0');
   for (size_t i = 0; i < utf16.size(); ++i) {
     bytes[2 * i] = static_cast<char>(utf16[i] & 0xFF);

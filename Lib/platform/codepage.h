@@ -18,7 +18,9 @@ bool Cp949ToUtf16(std::string_view cp949, std::u16string* out);
 bool Utf16ToCp949(std::u16string_view utf16, std::string* out);
 bool Utf16LeBytesToUtf8(std::string_view bytes, std::string* out);
 
-// True when the text is plain ASCII, so that every conversion above is the identity.
+// True when the text is plain ASCII, so that every conversion above is the identity (and is
+// made without a converter: commands carry numbers and IDs far more often than Korean text).
 bool IsAscii(std::string_view text);
+bool IsAscii(std::u16string_view text);
 
 }  // namespace platform

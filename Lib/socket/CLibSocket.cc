@@ -1,6 +1,8 @@
 #include "CLibSocket.h"
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -150,11 +152,24 @@ int CLibSocket::Select(int nSeconds, int nMicroseconds) {
 int CLibSocket::Read(char* lpBuffer, int nLength, int nTimeoutSec) {
   if (!m_bClient) return -1;
   ForgetTimeoutsOfOtherSockets();
-  int nEffective = libsocket_internal::EffectiveTimeoutSec(nTimeoutSec);
-  bool bSet = nEffective != m_nReadTimeoutSet;
-  m_nReadTimeoutSet = nEffective;
+  int nEffectiveMs = libsocket_internal::EffectiveTimeoutSec(nTimeoutSec) * 1000;
+  bool bSet = nEffectiveMs != m_nReadTimeoutMs;
+  m_nReadTimeoutMs = nEffectiveMs;
   return libsocket_internal::TransferWithTimeoutSet(true, m_nClientSocket, lpBuffer, nullptr, nLength,
                                                     nTimeoutSec, bSet);
+}
+
+int CLibSocket::ReadSome(char* lpBuffer, int nLength, int nWaitMs) {
+  if (!m_bClient) return -1;
+  if (nWaitMs > 0) {
+    ForgetTimeoutsOfOtherSockets();
+    if (nWaitMs != m_nReadTimeoutMs) {
+      timeval limit{nWaitMs / 1000, (nWaitMs % 1000) * 1000};
+      setsockopt(m_nClientSocket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      m_nReadTimeoutMs = nWaitMs;
+    }
+  }
+  return libsocket_internal::ReceiveSome(m_nClientSocket, lpBuffer, nLength, nWaitMs > 0);
 }
 
 int CLibSocket::Write(const char* lpData, int nLength, int nTimeoutSec) {
@@ -170,7 +185,7 @@ int CLibSocket::Write(const char* lpData, int nLength, int nTimeoutSec) {
 void CLibSocket::ForgetTimeoutsOfOtherSockets() {
   if (m_nTimeoutGeneration == m_nSocketGeneration) return;
   m_nTimeoutGeneration = m_nSocketGeneration;
-  m_nReadTimeoutSet = m_nWriteTimeoutSet = 0;
+  m_nReadTimeoutMs = m_nWriteTimeoutSet = 0;
 }
 
 void CLibSocket::LogStatus(const char* lpMessage, int nErrorCode, unsigned int uFlags) {

@@ -28,6 +28,12 @@ class CLibSocket {
   // time passed, -1 when Idle or the wait failed.
   int Select(int nSeconds, int nMicroseconds);
   int Read(char* lpBuffer, int nLength, int nTimeoutSec);
+  // Reads what has arrived, at most nLength bytes, in one system call: for an owner that
+  // buffers what it receives. With nWaitMs > 0 it waits that long for the first byte (the
+  // socket's receive time-out, which the system rounds up to its clock tick); with 0 it takes
+  // only what is there. The count read (> 0); as Read: 0 the connection is gone, -2 nothing
+  // in time, -1 any other failure or Idle.
+  int ReadSome(char* lpBuffer, int nLength, int nWaitMs);
   int Write(const char* lpData, int nLength, int nTimeoutSec);
   // "%s : host-ip|hostname=%s, port=%d|service=%s, protocol=%s[, error code=%d]" while the
   // client flag is set; nothing otherwise.
@@ -46,11 +52,12 @@ class CLibSocket {
   int m_bDatagram;
   int m_bAddress;
   int m_nClientSocket;  // 0 when none, -1 after a failed connect
-  // The time-outs last set on the socket, valid while no other socket has
-  // taken its place (a new socket may reuse the number of a closed one, hence a generation).
+  // The time-outs last set on the socket (receive in milliseconds, send in seconds), valid
+  // while no other socket has taken its place (a new socket may reuse the number of a closed
+  // one, hence a generation).
   void ForgetTimeoutsOfOtherSockets();
   unsigned m_nSocketGeneration = 0;
   unsigned m_nTimeoutGeneration = 0;
-  int m_nReadTimeoutSet = 0;
+  int m_nReadTimeoutMs = 0;
   int m_nWriteTimeoutSet = 0;
 };

@@ -48,4 +48,13 @@ inline int EffectiveTimeoutSec(int timeoutSec) { return timeoutSec > 0 ? timeout
 int TransferWithTimeoutSet(bool reading, int sock, char* buf, const char* data, int len,
                            int timeoutSec, bool setTimeout);
 
+// The result of a transfer that failed with `error` (errno, never EINTR), with its line where
+// the table of libsocket_nvread / libsocket_nvwrite has one: -2 time-out, 0 gone, -1 other.
+int FailedTransfer(bool reading, int error);
+
+// One recv() of at most `len` bytes: what has arrived, waiting for the first byte only when
+// `wait` is set (as long as the socket's receive time-out). The count (> 0), or as a failed
+// libsocket_nvread: 0 the peer closed or the connection is gone, -2 nothing in time, -1 other.
+int ReceiveSome(int sock, char* buf, int len, bool wait);
+
 }  // namespace libsocket_internal

@@ -38,38 +38,49 @@ int Transfer(Direction direction, int sock, char* readBuffer, const char* writeD
       continue;
     }
     if (moved == 0) return 0;  // the peer closed (what was moved so far is not reported)
-    const int error = errno;
-    const char* name =
-        reading ? "libsocket_nvread(): recv() failed" : "libsocket_nvwrite(): send() failed";
-    switch (error) {
-      case EINTR:
-        continue;
-      case 0:
-      case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-      case EWOULDBLOCK:
-#endif
-        return -2;
-      case ETIMEDOUT:
-      case ENETRESET:
-        libsocket_log(libsocket_flags(LOG_ERROR),
-                      "%s : error code=%d [The connection has been broken due to \"keep-alive\" "
-                      "activity detecting a failure while the operation was in progress.]",
-                      name, error);
-        return 0;
-      case ECONNABORTED:
-      case ENOTCONN:
-      case EHOSTUNREACH:
-        return 0;
-      default:
-        if (!reading) libsocket_log(libsocket_flags(LOG_INFO), "%s : error code=%d", name, error);
-        return -1;
-    }
+    if (errno == EINTR) continue;
+    return libsocket_internal::FailedTransfer(reading, errno);
   }
   return len;
 }
 
 }  // namespace
+
+int libsocket_internal::FailedTransfer(bool reading, int error) {
+  const char* name = reading ? "libsocket_nvread(): recv() failed" : "libsocket_nvwrite(): send() failed";
+  switch (error) {
+    case 0:
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+      return -2;
+    case ETIMEDOUT:
+    case ENETRESET:
+      libsocket_log(libsocket_flags(LOG_ERROR),
+                    "%s : error code=%d [The connection has been broken due to \"keep-alive\" "
+                    "activity detecting a failure while the operation was in progress.]",
+                    name, error);
+      return 0;
+    case ECONNABORTED:
+    case ENOTCONN:
+    case EHOSTUNREACH:
+      return 0;
+    default:
+      if (!reading) libsocket_log(libsocket_flags(LOG_INFO), "%s : error code=%d", name, error);
+      return -1;
+  }
+}
+
+int libsocket_internal::ReceiveSome(int sock, char* buf, int len, bool wait) {
+  if (len <= 0 || buf == nullptr) return -1;
+  while (true) {
+    ssize_t got = recv(sock, buf, static_cast<size_t>(len), wait ? 0 : MSG_DONTWAIT);
+    if (got > 0) return static_cast<int>(got);
+    if (got == 0) return 0;  // the peer closed
+    if (errno != EINTR) return FailedTransfer(true, errno);
+  }
+}
 
 int libsocket_internal::TransferWithTimeoutSet(bool reading, int sock, char* buf, const char* data,
                                                int len, int timeoutSec, bool setTimeout) {

@@ -111,6 +111,43 @@ TEST_F(CtiCommands, WithoutASessionCommandsFailWithZero) {
   EXPECT_NE(strLog.find("CCTILogic::SetAgentState::CTI_TRANSFER_RESULT_FAIL"), std::string::npos);
 }
 
+// The log lines of a command, byte for byte: the entry line reaches the file while the command
+// waits for the server (it is written just after the request goes out), and both lines are
+// there, in their order, when the command returns, also when no request is sent at all.
+TEST_F(CtiCommands, ACommandsLinesAreInTheFileByTheTimeItMatters) {
+  server_.Answer("AdminLogin", 1);
+  std::string strSeenByServer;
+  server_.server.OnMethod("Answer", [this, &strSeenByServer](const rpcserver::Request&, Params*, Data* psReturn,
+                                                             Params*) {
+    for (int i = 0; i < 2000 && LogText().find("CCTILogic::Offhook\r\n") == std::string::npos; ++i) usleep(1000);
+    strSeenByServer = LogText();
+    libRPC_SetDataInt(psReturn, 1);
+    return 1;
+  });
+  server_.Start();
+  t_ = std::make_unique<LogicUnderTest>(server_.Port());
+  ASSERT_EQ(t_->logic.HostLogin(true), 1);
+  const size_t nBefore = LogText().size();
+  EXPECT_EQ(Logic().Offhook(), 1);
+  const std::string strLines = LogText().substr(nBefore);
+  // Each line is its 19-character stamp "yyyy/mm/dd hh:mm:ss" and then these bytes.
+  const std::string strEntry = " TRACE CCTILogic::Offhook\r\n";
+  const std::string strResult = " TRACE CCTILogic::Offhook::CTI_OFFHOOK_RESULT_SUCCESS\r\n";
+  ASSERT_EQ(strSeenByServer.size(), nBefore + 19 + strEntry.size()) << strSeenByServer.substr(nBefore);
+  EXPECT_EQ(strSeenByServer.substr(nBefore + 19), strEntry);
+  ASSERT_EQ(strLines.size(), 19 + strEntry.size() + 19 + strResult.size()) << strLines;
+  EXPECT_EQ(strLines.substr(0, 19 + strEntry.size()), strSeenByServer.substr(nBefore));
+  EXPECT_EQ(strLines.substr(19 + strEntry.size() + 19), strResult);
+
+  Logic().Logout();
+  const size_t nAfterLogout = LogText().size();
+  EXPECT_EQ(Logic().Hold(), 0);
+  const std::string strOffline = LogText().substr(nAfterLogout);
+  EXPECT_NE(strOffline.find(" TRACE CCTILogic::Hold\r\n"), std::string::npos) << strOffline;
+  EXPECT_LT(strOffline.find(" TRACE CCTILogic::Hold\r\n"), strOffline.find("CCTILogic::Hold::CTI_HOLD_RESULT_FAIL"))
+      << strOffline;
+}
+
 TEST_F(CtiCommands, DeclaredButNotCarriedOutReturnMinus99) {
   StartLoggedIn();
   size_t nCalls = server_.Calls().size();

@@ -70,6 +70,8 @@ class Peer {
   }
   void Send(const char* data, size_t n) { send(client_, data, n, MSG_NOSIGNAL); }
   void Send(const std::vector<char>& bytes) { Send(bytes.data(), bytes.size()); }
+  // One byte of out-of-band data, which the session reads as an exceptional condition.
+  void SendUrgent(char c) { send(client_, &c, 1, MSG_OOB | MSG_NOSIGNAL); }
   // Sends a packed message and frees it. The length is read through a pointer because the
   // packer that fills it is evaluated in the same call.
   void SendPacked(char* lpMessage, const int* pnLength) {

@@ -2,7 +2,11 @@
 // events and their acknowledgements, time-outs, lost connections and reconnects.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdarg>
 #include <cstring>
 #include <future>
 #include <string>
@@ -10,6 +14,7 @@
 
 #include "clock.h"
 #include "libRPC.h"
+#include "liblog.h"
 #include "rpc_peer.h"
 #include "rpc_test_support.h"
 #include "util_test_log.h"
@@ -319,10 +324,47 @@ TEST_F(SessionTest, CallWhileDownIsRefusedWithinOneRound) {
   EXPECT_EQ(libRPC_RemoteConnect(psSession_, "127.0.0.1", peer_.port(), 0, 2, 1500), -10020);
 }
 
+// Out-of-band data makes the connection unusable: found before a send, the request is not sent
+// and the call learns that the connection was not usable; found while a call waits, the call
+// learns that the connection closed. Either way within a round or two, not after 180 s.
+TEST_F(SessionTest, OutOfBandDataMakesTheConnectionUnusable) {
+  struct Case {
+    const char* what;
+    bool bBeforeTheRequest;
+    int nResult;
+  } cases[] = {{"before the request", true, -10016}, {"while the call waits", false, -10015}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    libRPC_RemoteClose(psSession_);
+    Connect();
+    libRPC_DispatchEvent(psSession_, -1, -1);
+    peer_.Read(200);  // the heartbeat of the session's first connection
+    if (c.bBeforeTheRequest) {
+      peer_.SendUrgent('!');
+      usleep(50000);
+    }
+    std::future<int> call = CallAsync("Answer", nullptr);
+    if (c.bBeforeTheRequest) {
+      EXPECT_TRUE(peer_.Read(200).empty()) << "nothing was sent";
+    } else {
+      ASSERT_FALSE(peer_.ReadClass('M').empty());
+      usleep(20000);
+      peer_.SendUrgent('!');
+    }
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(call.get(), c.nResult);
+  }
+}
+
 TEST_F(SessionTest, DispatcherCountsRoundsAndTransactions) {
   Connect();
   libRPC_DispatchEvent(psSession_, -1, -1);  // the first heartbeat
   EXPECT_EQ(libRPC_DispatchEvent(psSession_, 0, 5), 4);
+  // An idle poll waits about 1 ms, not a clock tick of the system: fifty of them take some
+  // 55 ms, and 150 ms leaves room for a busy machine (a tick of 4 or 10 ms each: 200 or 500).
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(libRPC_DispatchEvent(psSession_, 0, 50), 4);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
   int nLength = 0;
   peer_.SendPacked(libRPC_Message_PackEvent(nullptr, 'F', "OnHangup", nullptr, 3, 1, &nLength), &nLength);
   EXPECT_EQ(libRPC_DispatchEvent(psSession_, 1, 0), 3);
@@ -349,6 +391,129 @@ TEST_F(SessionTest, BadStxIsSkippedAndTheStreamGoesOn) {
   EXPECT_EQ(call.get(), 7);
   EXPECT_NE(log_.Text().find("libRPC_DispatchEvent_ForClient::" + rpctest::ErrorText(-10019) + " Invalid STX !!! HostIP=[127.0.0.1]"),
             std::string::npos);
+}
+
+// The session takes what has arrived in one read: two events that came in one piece are
+// still handed on one a round, the second from what the first read brought.
+TEST_F(SessionTest, MessagesThatArriveTogetherAreHandedOnOneARound) {
+  Connect();
+  libRPC_DispatchEvent(psSession_, -1, -1);  // the first heartbeat
+  int nLength = 0;
+  char* lpFirst = libRPC_Message_PackEvent(nullptr, 'F', "OnHangup", nullptr, 21, 1, &nLength);
+  std::vector<char> both(lpFirst, lpFirst + nLength);
+  std::free(lpFirst);
+  char* lpSecond = libRPC_Message_PackEvent(nullptr, 'F', "OnHangup", nullptr, 22, 1, &nLength);
+  both.insert(both.end(), lpSecond, lpSecond + nLength);
+  std::free(lpSecond);
+  peer_.Send(both);
+  EXPECT_EQ(libRPC_DispatchEvent(psSession_, 1, 0), 3);
+  EXPECT_EQ(g_nEvents, 1);
+  EXPECT_EQ(libRPC_DispatchEvent(psSession_, -1, -1), 1) << "the second event is in hand";
+  EXPECT_EQ(g_nEvents, 2);
+  EXPECT_EQ(libRPC_DispatchEvent(psSession_, -1, -1), 2);
+  RPCHeader h;
+  std::vector<char> ack = peer_.ReadClass('E');
+  libRPC_Message_UnpackHeader(ack.data(), &h);
+  EXPECT_EQ(h.nTransactionId, 21);
+  ack = peer_.ReadClass('E');
+  libRPC_Message_UnpackHeader(ack.data(), &h);
+  EXPECT_EQ(h.nTransactionId, 22);
+}
+
+// A reply that comes in pieces (its header split, its body later) or that is larger than the
+// session reads at once is put together whole.
+TEST_F(SessionTest, AReplyInPiecesOrLargerThanOneReadIsReadWhole) {
+  Connect();
+  for (int nVariant : {0, 200 * 1024}) {
+    SCOPED_TRACE(nVariant);
+    Params sIn;
+    libRPC_InitParams(&sIn);
+    libRPC_SetParam(&sIn, "strGroupID", "G01");
+    libRPC_SetParam(&sIn, "strACDGroupDN", "5000");
+    Data sReturn;
+    Params sOut;
+    std::future<int> call = std::async(std::launch::async, [&] {
+      return libRPC_CallMethod(psSession_, "AdminGetAgentStateAll", &sReturn, &sIn, &sOut);
+    });
+    std::vector<char> request = peer_.ReadClass('M');
+    ASSERT_FALSE(request.empty());
+    Data sValue;
+    libRPC_InitData(&sValue);
+    libRPC_SetDataInt(&sValue, 1);
+    Params sReplyOut;
+    libRPC_InitParams(&sReplyOut);
+    std::string strBlock(static_cast<size_t>(nVariant > 0 ? nVariant : 136), 'r');
+    Data sBlock;
+    libRPC_InitData(&sBlock);
+    libRPC_SetDataVariant(&sBlock, strBlock.data(), static_cast<int>(strBlock.size()));
+    libRPC_AddParam(&sReplyOut, "varAgentList", &sBlock);
+    int nLength = 0;
+    char* lpReply = libRPC_Message_PackMethod(nullptr, 'R', "AdminGetAgentStateAll", &sValue, nullptr, &sReplyOut,
+                                              rpctest::TransactionOf(request), 1, &nLength);
+    libRPC_FreeParams(&sReplyOut);
+    if (nVariant == 0) {
+      peer_.Send(lpReply, 10);  // part of the header
+      usleep(20000);
+      peer_.Send(lpReply + 10, 20);  // the rest of it and part of the body
+      usleep(20000);
+      peer_.Send(lpReply + 30, static_cast<size_t>(nLength - 30));
+    } else {
+      peer_.Send(lpReply, static_cast<size_t>(nLength));
+    }
+    std::free(lpReply);
+    EXPECT_EQ(call.get(), 1);
+    ParamInfo sList;
+    ASSERT_EQ(libRPC_FindParam(&sOut, "varAgentList", &sList), 1);
+    int nSize = 0;
+    auto* lpList = static_cast<const char*>(libRPC_GetDataVariant(&sList.sData, &nSize, nullptr));
+    ASSERT_NE(lpList, nullptr);
+    EXPECT_EQ(std::string(lpList, static_cast<size_t>(nSize)), strBlock);
+    libRPC_FreeData(&sReturn);
+    libRPC_FreeParams(&sOut);
+    libRPC_FreeParams(&sIn);
+  }
+  EXPECT_EQ(g_nTermClient, 0);
+}
+
+TEST_F(SessionTest, AHeaderCutShortEndsTheConnectionAfterASecond) {
+  Connect();
+  std::future<int> call = CallAsync("Answer", nullptr);
+  std::vector<char> request = peer_.ReadClass('M');
+  peer_.Send(request.data(), 10);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(call.get(), -10015);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  EXPECT_EQ(g_nTermClient, 1);
+  EXPECT_NE(log_.Text().find("libRPC_DispatchEvent_ForClient::" + rpctest::ErrorText(-10019) +
+                             "(Header Packet) HostIP=[127.0.0.1]"),
+            std::string::npos);
+}
+
+void HoldLine(const char* lpFormat, ...) __attribute__((format(printf, 1, 2)));
+void HoldLine(const char* lpFormat, ...) {
+  va_list args;
+  va_start(args, lpFormat);
+  liblog::WriteLogHeld(liblog::GetLogPath(), liblog::GetLogFlags() | LOG_TRACE, lpFormat, args);
+  va_end(args);
+}
+
+// A line its caller held back (liblog::WriteLogHeld) until its next line is written while the
+// call waits when the reply is slow to come, and it stays ahead of every later line.
+TEST_F(SessionTest, ALineHeldByTheCallerIsWrittenWhenTheReplyIsSlow) {
+  Connect();
+  HoldLine("Caller::Answer");
+  EXPECT_EQ(log_.Text().find("Caller::Answer"), std::string::npos) << "held";
+  std::future<int> call = CallAsync("Answer", nullptr);
+  std::vector<char> request = peer_.ReadClass('M');
+  // No reply yet: the call's first wait ends without one and writes the line.
+  for (int i = 0; i < 500 && log_.Text().find("Caller::Answer") == std::string::npos; ++i) usleep(1000);
+  EXPECT_NE(log_.Text().find("TRACE Caller::Answer\r\n"), std::string::npos) << "written while the call waits";
+  Reply(request, 1);
+  EXPECT_EQ(call.get(), 1);
+  HoldLine("Caller::Second");
+  liblog::Print("Caller::Third");
+  const std::string text = log_.Text();
+  EXPECT_LT(text.find("Caller::Second"), text.find("Caller::Third")) << "a held line goes ahead of the next";
 }
 
 TEST_F(SessionTest, UntrustworthyFramingEndsTheConnection) {

@@ -1,9 +1,11 @@
 // Files: whole lines under concurrency, directory creation, and the keep-open queued mode.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <map>
 #include <string>
 #include <thread>
@@ -185,6 +187,70 @@ TEST(LogFileTest, DirectLinesChangeFileWithTheHour) {
   EXPECT_EQ(logtest::ReadFile(dir + "/hourly.20200506_07.Log"),
             "2020/05/06 07:59:00 TRACE at 7\r\n2020/05/06 07:59:00 TRACE at 7\r\n");
   EXPECT_EQ(logtest::ReadFile(dir + "/hourly.20200506_08.Log"), "2020/05/06 08:59:00 TRACE at 8\r\n");
+}
+
+void Held(unsigned int uFlags, const char* lpFormat, ...) __attribute__((format(printf, 2, 3)));
+void Held(unsigned int uFlags, const char* lpFormat, ...) {
+  va_list args;
+  va_start(args, lpFormat);
+  liblog::WriteLogHeld(liblog::GetLogPath(), uFlags, lpFormat, args);
+  va_end(args);
+}
+
+// A held line keeps the stamp and the file of the moment it was written, and reaches its file
+// at FlushHeldLine or just before the next line, whichever comes first: the file then holds
+// exactly what it would have held had the line been written at once.
+TEST(LogFileTest, AHeldLineIsWrittenAheadOfTheNextLineOrWhenFlushed) {
+  const std::string dir = logtest::MakeTempDir();
+  platform::FakeClock clock;
+  StartAtSevenOhEight(clock, dir, "held");
+  const std::string name = dir + "/held.20200506_07.Log";
+  Held(kDirectSeconds, "CCTILogic::Offhook");
+  EXPECT_TRUE(logtest::ListDir(dir).empty()) << "held, not yet written";
+  clock.SetLocal(2020, 5, 6, 7, 8, 10);
+  liblog::PrintEx(kDirectSeconds, "CCTILogic::Offhook::CTI_OFFHOOK_RESULT_SUCCESS");
+  EXPECT_EQ(logtest::ReadFile(name),
+            "2020/05/06 07:08:09 TRACE CCTILogic::Offhook\r\n"
+            "2020/05/06 07:08:10 TRACE CCTILogic::Offhook::CTI_OFFHOOK_RESULT_SUCCESS\r\n");
+
+  Held(kDirectSeconds, "CCTILogic::Hold");
+  liblog::FlushHeldLine();
+  const std::string flushed = logtest::ReadFile(name);
+  EXPECT_EQ(flushed.substr(flushed.rfind("2020")), "2020/05/06 07:08:10 TRACE CCTILogic::Hold\r\n");
+  liblog::FlushHeldLine();  // nothing held: nothing written twice
+  EXPECT_EQ(logtest::ReadFile(name), flushed);
+
+  // Held at 07:59:59, flushed at 08:00:00: the line stays in the hour it was written.
+  clock.SetLocal(2020, 5, 6, 7, 59, 59);
+  Held(kDirectSeconds, "last of seven");
+  clock.SetLocal(2020, 5, 6, 8, 0, 0);
+  Held(kDirectSeconds, "first of eight");  // holding another writes the first
+  liblog::PrintEx(kDirectSeconds | LOG_REOPEN, "reopened");
+  platform::SetClockForTesting(nullptr);
+  const std::string seven = logtest::ReadFile(name);
+  EXPECT_EQ(seven.substr(seven.rfind("2020")), "2020/05/06 07:59:59 TRACE last of seven\r\n");
+  EXPECT_EQ(logtest::ReadFile(dir + "/held.20200506_08.Log"),
+            "2020/05/06 08:00:00 TRACE first of eight\r\n2020/05/06 08:00:00 TRACE reopened\r\n");
+}
+
+// A child process forked while a line is held does not write it: the line is its parent's.
+TEST(LogFileTest, AChildProcessLeavesTheHeldLineToItsParent) {
+  const std::string dir = logtest::MakeTempDir();
+  platform::FakeClock clock;
+  StartAtSevenOhEight(clock, dir, "fork");
+  Held(kDirectSeconds, "held by the parent");
+  pid_t child = fork();
+  if (child == 0) {
+    liblog::FlushHeldLine();
+    exit(0);  // static destructors run: nothing held is written
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(logtest::ListDir(dir).empty());
+  liblog::FlushHeldLine();
+  platform::SetClockForTesting(nullptr);
+  EXPECT_EQ(logtest::ReadFile(dir + "/fork.20200506_07.Log"), "2020/05/06 07:08:09 TRACE held by the parent\r\n");
 }
 
 }  // namespace

@@ -41,4 +41,26 @@ TEST(CodepageTest, EmptyAndAsciiPassUnchanged) {
   EXPECT_EQ(out, "AB");
 }
 
+// Every ASCII character, NUL included, is the same character in CP949 and UTF-16, with or
+// without the converter; text mixing ASCII and Korean still goes through it.
+TEST(CodepageTest, AsciiCrossesTheUtf16BoundaryAsItIs) {
+  std::string ascii;
+  std::u16string wide;
+  for (int c = 0; c < 0x80; ++c) {
+    ascii.push_back(static_cast<char>(c));
+    wide.push_back(static_cast<char16_t>(c));
+  }
+  std::string cp949 = "stale";
+  ASSERT_TRUE(platform::Utf16ToCp949(wide, &cp949));
+  EXPECT_EQ(cp949, ascii);
+  std::u16string back = u"stale";
+  ASSERT_TRUE(platform::Cp949ToUtf16(ascii, &back));
+  EXPECT_EQ(back, wide);
+  ASSERT_TRUE(platform::Utf16ToCp949(u"010-\uC0C1", &cp949));
+  EXPECT_EQ(cp949, "010-\xBB\xF3");
+  std::string refused = "stale";
+  EXPECT_FALSE(platform::Utf16ToCp949(u"1\U0001F600", &refused));  // an emoji beside a digit
+  EXPECT_TRUE(refused.empty());
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "libsocket_internal.h"
 #include "socket_test_util.h"
@@ -188,6 +189,47 @@ TEST(CLibSocketTest, ReadTimeOutHoldsAcrossReconnects) {
   EXPECT_EQ(socket.Read(buffer, sizeof buffer, 1), -2);
   close(first);
   close(second);
+}
+
+// ReadSome takes what has arrived in one call, waits only when asked, and leaves Read its own
+// time-out: the two share the socket's receive time-out option.
+TEST(CLibSocketTest, ReadSomeTakesWhatHasArrivedAndWaitsOnlyWhenAsked) {
+  Listener server;
+  CLibSocket socket;
+  char buffer[64];
+  EXPECT_EQ(socket.ReadSome(buffer, sizeof buffer, 0), -1) << "Idle";
+  ASSERT_EQ(socket.CreateTcpClientSocket("127.0.0.1", static_cast<unsigned short>(server.Port()),
+                                         false, 2, 1500),
+            1);
+  int peer = server.Accept();
+  ASSERT_GE(peer, 0);
+
+  auto start = Clock::now();
+  EXPECT_EQ(socket.ReadSome(buffer, sizeof buffer, 0), -2);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50)) << "0 does not wait";
+  start = Clock::now();
+  EXPECT_EQ(socket.ReadSome(buffer, sizeof buffer, 100), -2);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(95));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(900));
+
+  ASSERT_EQ(send(peer, "abcdef", 6, 0), 6);
+  usleep(20000);
+  EXPECT_EQ(socket.ReadSome(buffer, sizeof buffer, 0), 6) << "all that arrived, in one call";
+  EXPECT_EQ(std::string(buffer, 6), "abcdef");
+
+  std::thread late([peer] {
+    usleep(30000);
+    send(peer, "xy", 2, 0);
+  });
+  EXPECT_EQ(socket.ReadSome(buffer, sizeof buffer, 2000), 2) << "the wait ends with the first bytes";
+  late.join();
+
+  start = Clock::now();
+  EXPECT_EQ(socket.Read(buffer, 4, 1), -2);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(900)) << "Read waits its own second again";
+
+  close(peer);
+  EXPECT_EQ(socket.ReadSome(buffer, sizeof buffer, 100), 0) << "the peer closed";
 }
 
 TEST(CLibSocketTest, HostLongerThanItsFieldIsRefused) {
