@@ -11,7 +11,7 @@
 #include "ui/channel_panel.h"
 #include "ui/channel_view.h"
 #include "ui/frm_main.h"
-#include "ui/tile_text.h"
+#include "tiles/tile_text.h"
 
 namespace vantrik {
 

@@ -32,7 +32,7 @@
 #include "ui/trend_chart.h"
 #include "ui/wallboard_view.h"
 #include "ui/log_panel.h"
-#include "ui/tile_text.h"
+#include "tiles/tile_text.h"
 
 namespace vantrik {
 namespace {
