@@ -117,7 +117,9 @@ void TfrmIVR_Mon::Screen_Display_IVR(const std::string& body) {
     ChannelCounts counts;
     ParseChanstatBody(body, &g.IvrChannels, &counts, &g.IvrShownCount);
     Panel_IVR->ShowCounts(counts);
+    main_->ivrCounts = counts;
     Init_Screen_Grid();
+    main_->BoardChanged(BoardModel::kIvr);
   } catch (...) {
   }
 }
