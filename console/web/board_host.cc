@@ -1,5 +1,6 @@
 #include "web/board_host.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <ctime>
 
@@ -98,6 +99,7 @@ std::unique_ptr<WebBoard> WebBoard::Open(const ConfigPaths& paths, const Hooks& 
 }
 
 void WebBoard::Changed(int sections) {
+  if (pending_ == 0) firstChangeMs_ = QDateTime::currentMSecsSinceEpoch();
   pending_ |= sections;
   if (!gather_.isActive()) gather_.start();
 }
@@ -107,7 +109,7 @@ void WebBoard::Flush() {
   if (pending_ == 0 || !hooks_.inputs) return;
   const int sections = pending_;
   pending_ = 0;
-  const QByteArray message = model_.Update(hooks_.inputs(), sections);
+  const QByteArray message = model_.Update(hooks_.inputs(), sections, firstChangeMs_);
   if (!message.isEmpty() && server_ != nullptr) server_->Broadcast(message);
 }
 

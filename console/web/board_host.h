@@ -60,6 +60,7 @@ class WebBoard : public QObject {
   BoardServer* server_ = nullptr;  // owned; made by the module
   QTimer gather_;
   int pending_ = 0;
+  qint64 firstChangeMs_ = 0;  // when the oldest change not yet sent was told
 };
 
 }  // namespace vantrik

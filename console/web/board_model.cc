@@ -235,7 +235,7 @@ void BoardModel::ReadAgents(const BoardInputs& in, QJsonObject* delta) {
   if (!d.isEmpty()) (*delta)[QStringLiteral("agents")] = d;
 }
 
-QByteArray BoardModel::Update(const BoardInputs& in, int sections) {
+QByteArray BoardModel::Update(const BoardInputs& in, int sections, qint64 changedMs) {
   if (!started_) sections = kAll;
   QJsonObject delta;
   if (sections & kHeader) {
@@ -291,6 +291,7 @@ QByteArray BoardModel::Update(const BoardInputs& in, int sections) {
   delta[QStringLiteral("type")] = QStringLiteral("delta");
   delta[QStringLiteral("seq")] = static_cast<qint64>(seq_);
   delta[QStringLiteral("at")] = static_cast<qint64>(at_);
+  if (changedMs != 0) delta[QStringLiteral("changed")] = changedMs;
   return QJsonDocument(delta).toJson(QJsonDocument::Compact);
 }
 

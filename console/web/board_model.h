@@ -58,7 +58,9 @@ class BoardModel {
   // Reads the sections named (a sum of Section) again and returns the message of what
   // changed since the last call, or an empty array when nothing did. The first call reads
   // everything whatever `sections` says and returns nothing: there is no one to tell yet.
-  QByteArray Update(const BoardInputs& in, int sections);
+  // `changedMs` (wall clock, ms; 0: not given) is when the console applied the change; the
+  // message carries it, so a viewer can tell how long the change took to reach it.
+  QByteArray Update(const BoardInputs& in, int sections, qint64 changedMs = 0);
   // The full state as of the last Update.
   QByteArray Full() const;
   std::uint64_t Seq() const { return seq_; }
