@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   QTimer::singleShot(seconds * 1000, [&] {
     std::vector<qint64> toLast;
     for (const auto& [seq, s] : bySeq) {
-      if (s.viewers == connected - closed && s.viewers > 0) toLast.push_back(s.last - s.changed);
+      if (s.viewers == connected && s.viewers > 0) toLast.push_back(s.last - s.changed);
     }
     std::printf("board viewers: %d asked, %d connected, %d dropped; %lld messages, %.1f kB per viewer and second\n", n,
                 connected, closed, static_cast<long long>(messages),

@@ -76,7 +76,10 @@ std::unique_ptr<WebBoard> WebBoard::Open(const ConfigPaths& paths, const Hooks& 
   options.token = board->settings_.token;
   options.maxViewers = settings.maxViewers;
   WebBoard* self = board.get();
-  options.fullState = [self] { return self->model_.Full(); };
+  options.fullState = [self] {
+    self->Flush();
+    return self->model_.Full();
+  };
   options.log = [self](const std::string& utf8) { self->Log(QString::fromStdString(utf8)); };
   board->server_ = make(&options);
   if (board->server_ == nullptr) {
@@ -101,6 +104,9 @@ std::unique_ptr<WebBoard> WebBoard::Open(const ConfigPaths& paths, const Hooks& 
 void WebBoard::Changed(int sections) {
   if (pending_ == 0) firstChangeMs_ = QDateTime::currentMSecsSinceEpoch();
   pending_ |= sections;
+  // While nobody watches, the changes wait until someone asks: a viewer that connects or a
+  // script reading the state gets them read then. A board nobody opens costs next to nothing.
+  if (server_ != nullptr && server_->Viewers() == 0) return;
   if (!gather_.isActive()) gather_.start();
 }
 

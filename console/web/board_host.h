@@ -5,7 +5,8 @@
 // of it and loads none of its libraries.
 //
 // Changes are told with Changed(sections); they are gathered and sent once the event loop
-// comes round, so a burst of events (a monitoring round, a poll) makes one message.
+// comes round, so a burst of events (a monitoring round, a poll) makes one message. While no
+// viewer is connected they are only noted, and read when the state is next asked for.
 // The host owns the model, the server and the module; it lives on the GUI thread.
 #pragma once
 

@@ -162,8 +162,11 @@ void BoardServerImpl::TakeWebSockets() {
     connect(ws, &QWebSocket::disconnected, this, [this, ws] {
       viewers_.erase(std::remove(viewers_.begin(), viewers_.end(), ws), viewers_.end());
     });
+    // The full state first: reading it may send the changes gathered so far to the viewers
+    // already there, and this one gets them in it.
+    const QByteArray full = options_.fullState ? options_.fullState() : QByteArray();
     viewers_.push_back(ws);
-    if (options_.fullState) ws->sendTextMessage(QString::fromUtf8(options_.fullState()));
+    if (!full.isEmpty()) ws->sendTextMessage(QString::fromUtf8(full));
   }
 }
 

@@ -40,6 +40,9 @@ bool ValidBoardToken(std::string_view token) {
 }
 
 bool ValidBoardAddress(const std::string& address) {
+  // inet_pton reads up to the first NUL, so a value holding one would pass with its tail;
+  // only the characters of an address literal are taken at all.
+  if (address.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos) return false;
   unsigned char buf[16];
   return inet_pton(AF_INET, address.c_str(), buf) == 1 || inet_pton(AF_INET6, address.c_str(), buf) == 1;
 }

@@ -119,6 +119,18 @@ TEST_F(BoardConsoleTest, WithoutATokenOneIsMadeStoredAndTheAddressLogged) {
   EXPECT_EQ(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
   EXPECT_TRUE(QJsonDocument::fromJson(r->readAll()).object().contains(QStringLiteral("cti")));
   delete r;
+  // With nobody watching, a change waits; the next reading of the state has it all the same.
+  win_->Screen_Display(Cp("1~3~65~상담원 통화중~x"));
+  QNetworkRequest withHeader(QUrl(QStringLiteral("http://127.0.0.1:%1/state").arg(boardPort_)));
+  withHeader.setRawHeader("X-Board-Token", QByteArray::fromStdString(*token));
+  r = net.get(withHeader);
+  ASSERT_TRUE(RunUntil([r] { return r->isFinished(); }, 5000));
+  const QJsonObject state = QJsonDocument::fromJson(r->readAll()).object();
+  EXPECT_EQ(state[QStringLiteral("cti")][QStringLiteral("tiles")][0][QStringLiteral("stateText")].toString(),
+            QStringLiteral("상담원 통화중"));
+  EXPECT_EQ(state[QStringLiteral("cti")][QStringLiteral("counts")][QStringLiteral("labels")][2][1].toInt(), 1)
+      << "사용: one busy channel";
+  delete r;
 }
 
 TEST_F(BoardConsoleTest, APortInUseIsSaidOnceAndTheConsoleRunsOn) {

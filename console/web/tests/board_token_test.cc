@@ -96,6 +96,17 @@ TEST(BoardSettingsTest, WrongValuesAreRefusedByName) {
   }
 }
 
+TEST(BoardSettingsTest, AnAddressHoldingANulIsRefused) {
+  // The address is read by a C function that stops at the NUL; the rest would reach the URL.
+  ProfileFile p;
+  p.WriteString(kBoardSection, "ENABLED", "1");
+  p.WriteString(kBoardSection, "ADDRESS", std::string("::\0\0x", 5));
+  BoardSettings s;
+  std::string error;
+  EXPECT_EQ(ReadBoardSettings(p, &s, &error), kBoardSettingsBad);
+  EXPECT_EQ(s.address, "127.0.0.1");
+}
+
 TEST(BoardSettingsTest, MadeTokensAreValidAndDiffer) {
   const std::string a = MakeBoardToken(), b = MakeBoardToken();
   EXPECT_EQ(a.size(), 32u);
