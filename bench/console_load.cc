@@ -26,6 +26,7 @@
 #include "ui/frm_agent_state.h"
 #include "ui/frm_ivr_mon.h"
 #include "ui/frm_main.h"
+#include "web/board_host.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
   const int seconds = std::atoi(argv[1]);
 
   using namespace vantrik;
+  // Where the program keeps its modules (the web board's, when Config.ini enables it).
+  Globals().ProgramDir = VANTRIK_APP_DIR;
   TdmMySql dm;
   dm.DataModuleCreate();
   ConfigPaths config{"Config.ini", "Config.ini"};
@@ -86,6 +89,10 @@ int main(int argc, char** argv) {
                 win.pNumOfQueue->text().toUtf8().constData(), win.pNumOfReady->text().toUtf8().constData(),
                 win.pNumOfLogin->text().toUtf8().constData(), win.pTotCall->text().toUtf8().constData(),
                 win.frmAgent_State != nullptr ? win.frmAgent_State->AgentStates().AgentCount() : 0);
+    if (win.webBoard != nullptr && win.webBoard->Server() != nullptr) {
+      std::printf("web board: port %d, %d viewers at the end\n", win.webBoard->Server()->Port(),
+                  win.webBoard->Server()->Viewers());
+    }
     std::printf("CTI replies shown: idle %s ready %s block %s busy %s\n",
                 win.eChannelState_Idle->text().toUtf8().constData(),
                 win.eChannelState_Ready->text().toUtf8().constData(),

@@ -5,7 +5,8 @@
 # own) monitoring 100 live agents of cti-sim, for SECONDS (default 60) after a 5-second start;
 # beside it, a minimal Qt Widgets window with one table measured in the same run.
 # Goals: CPU under 1% of one core; resident memory within 1.6x of the floor.
-# Offscreen unless QT_QPA_PLATFORM says otherwise.
+# Offscreen unless QT_QPA_PLATFORM says otherwise. With LOAD_BOARD_PORT set, the console's
+# Config.ini enables the web board on that port (no viewer connects), to weigh what it costs.
 #
 #   bench/console_load.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
@@ -19,6 +20,9 @@ load_env_database
 load_env_chanstat
 load_env_cti_sim
 load_env_registry
+if [ -n "${LOAD_BOARD_PORT:-}" ]; then
+  printf '[WEB BOARD]\r\nENABLED=1\r\nPORT=%s\r\n' "$LOAD_BOARD_PORT" >"$work/Config.ini"
+fi
 
 "$build/bench/minimal_table" "$seconds" >"$work/floor" 2>/dev/null &
 floor=$!

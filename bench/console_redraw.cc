@@ -32,7 +32,7 @@
 #include "ui/frm_agent_state.h"
 #include "ui/frm_config.h"
 #include "ui/frm_main.h"
-#include "ui/tile_text.h"
+#include "tiles/tile_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include "ui/tile_markup.h"
+#include "tiles/tile_markup.h"
 
 namespace {
 

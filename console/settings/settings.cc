@@ -143,4 +143,11 @@ bool SaveWorkStart(const ConfigPaths& paths, int hour, std::string* error) {
   return Update(paths.write, &profile, error);
 }
 
+bool SaveValues(const ConfigPaths& paths, const std::function<void(ProfileFile*)>& write, std::string* error) {
+  ProfileFile profile;
+  if (!LoadForUpdate(paths, &profile, error)) return false;
+  write(&profile);
+  return Update(paths.write, &profile, error);
+}
+
 }  // namespace vantrik

@@ -41,5 +41,7 @@ void LoadSettings(const std::string& path, ConsoleState* state);
 bool SaveColours(const ConfigPaths& paths, const ConsoleState& state, std::string* error,
                  const std::function<void(ProfileFile*)>& alsoWrite = {});
 bool SaveWorkStart(const ConfigPaths& paths, int hour, std::string* error);
+// Any other values: `write` changes the profile as read, which then goes to the write path.
+bool SaveValues(const ConfigPaths& paths, const std::function<void(ProfileFile*)>& write, std::string* error);
 
 }  // namespace vantrik

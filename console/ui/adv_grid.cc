@@ -6,7 +6,7 @@
 
 #include "settings/text_cp949.h"
 #include "ui/scroll_bar_pictures.h"
-#include "ui/tile_markup.h"
+#include "tiles/tile_markup.h"
 
 namespace vantrik {
 

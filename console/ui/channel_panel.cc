@@ -7,12 +7,13 @@
 #include <QVBoxLayout>
 
 #include "settings/app_texts.h"
+#include "settings/header_figures.h"
 #include "settings/reg_util.h"
 #include "ui/adv_grid.h"
 #include "ui/channel_view.h"
 #include "ui/health_bar.h"
 #include "ui/paint_pair.h"
-#include "ui/tile_text.h"
+#include "tiles/tile_text.h"
 
 namespace vantrik {
 
@@ -56,13 +57,13 @@ ChannelPanel::ChannelPanel(const ChannelPanelKind& kind, QWidget* parent)
   Panel2->setObjectName(QStringLiteral("Panel2"));
   toolbar_ = new QHBoxLayout(Panel2);
   toolbar_->setContentsMargins(2, 2, 2, 2);
-  Label_IDLE = ToolLabel(Panel2, "Label_IDLE", "유휴상태");
+  Label_IDLE = ToolLabel(Panel2, kChannelCountLabels[0].panel, kChannelCountLabels[0].caption);
   eIdle = CountBox(Panel2, "eChannelState_Idle", kind.countSuffix);
-  Label_READY = ToolLabel(Panel2, "Label_READY", "대기");
+  Label_READY = ToolLabel(Panel2, kChannelCountLabels[1].panel, kChannelCountLabels[1].caption);
   eReady = CountBox(Panel2, "eChannelState_Ready", kind.countSuffix);
-  Label_BUSY = ToolLabel(Panel2, "Label_BUSY", "사용");
+  Label_BUSY = ToolLabel(Panel2, kChannelCountLabels[2].panel, kChannelCountLabels[2].caption);
   eBusy = CountBox(Panel2, "eChannelState_Busy", kind.countSuffix);
-  Label_BLOCK = ToolLabel(Panel2, "Label_BLOCK", "잠김");
+  Label_BLOCK = ToolLabel(Panel2, kChannelCountLabels[3].panel, kChannelCountLabels[3].caption);
   eBlock = CountBox(Panel2, "eChannelState_Block", kind.countSuffix);
   for (QWidget* w : {static_cast<QWidget*>(Label_IDLE), static_cast<QWidget*>(eIdle),
                      static_cast<QWidget*>(Label_READY), static_cast<QWidget*>(eReady),
@@ -120,10 +121,11 @@ void ChannelPanel::ShowCounts(const ChannelCounts& counts) {
 
 void ChannelPanel::ApplyLabelColours() {
   const ConsoleState& g = Globals();
-  PaintPair(Label_IDLE, g.BackColors[0], g.FontColors[0]);
-  PaintPair(Label_READY, g.BackColors[1], g.FontColors[1]);
-  PaintPair(Label_BLOCK, g.BackColors[2], g.FontColors[2]);
-  PaintPair(Label_BUSY, g.BackColors[3], g.FontColors[3]);
+  QLabel* const labels[4] = {Label_IDLE, Label_READY, Label_BUSY, Label_BLOCK};
+  for (int i = 0; i < 4; ++i) {
+    const int pair = kChannelCountLabels[i].pair;
+    PaintPair(labels[i], g.BackColors[pair], g.FontColors[pair]);
+  }
 }
 
 void ChannelPanel::Init_Screen_Grid() {

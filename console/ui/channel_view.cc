@@ -8,7 +8,7 @@
 #include "settings/text_cp949.h"
 #include "settings/win_colour.h"
 #include "ui/adv_grid.h"
-#include "ui/tile_text.h"
+#include "tiles/tile_text.h"
 
 namespace vantrik {
 

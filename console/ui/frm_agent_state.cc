@@ -219,6 +219,7 @@ void TfrmAgent_State::Init_Screen_Grid() {
   }
   advAgentState->EndUpdate();
   ++gridBuilds_;
+  if (options_.changed) options_.changed();
 }
 
 bool TfrmAgent_State::Shows(const RAgentState& a) const {

@@ -51,6 +51,8 @@ class TfrmAgent_State : public QWidget {
     // are framed by; both owned by the main window, may be null.
     HealthBoard* health = nullptr;
     const AlarmSettings* alarms = nullptr;
+    // Told after every build of the grid: the agent table may have changed (the web board).
+    std::function<void()> changed;
   };
 
   // What the state filter offers, in the box's order.

@@ -11,7 +11,7 @@
 #include "ui/channel_panel.h"
 #include "ui/channel_view.h"
 #include "ui/frm_main.h"
-#include "ui/tile_text.h"
+#include "tiles/tile_text.h"
 
 namespace vantrik {
 
@@ -117,7 +117,9 @@ void TfrmIVR_Mon::Screen_Display_IVR(const std::string& body) {
     ChannelCounts counts;
     ParseChanstatBody(body, &g.IvrChannels, &counts, &g.IvrShownCount);
     Panel_IVR->ShowCounts(counts);
+    main_->ivrCounts = counts;
     Init_Screen_Grid();
+    main_->BoardChanged(BoardModel::kIvr);
   } catch (...) {
   }
 }

@@ -32,9 +32,10 @@
 #include "ui/health_bar.h"
 #include "ui/trend_chart.h"
 #include "ui/wallboard_view.h"
+#include "web/board_host.h"
 #include "ui/log_panel.h"
+#include "tiles/tile_text.h"
 #include "ui/tab_bar_style.h"
-#include "ui/tile_text.h"
 
 namespace vantrik {
 namespace {
@@ -112,6 +113,11 @@ TfrmZEPACTI_Mon::TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidge
     box.exec();
   };
   terminate = [] { QCoreApplication::exit(1); };
+  showBoardMessage = [this](const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, U(kAppTitle), text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+  };
 
   // FormCreate: settings, grid geometry, row height, first tab, work-start hour.
   ConsoleState& g = Globals();
@@ -140,7 +146,37 @@ TfrmZEPACTI_Mon::TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidge
   Timer_AgentState->start();
 }
 
-TfrmZEPACTI_Mon::~TfrmZEPACTI_Mon() { delete wallboard; }
+TfrmZEPACTI_Mon::~TfrmZEPACTI_Mon() {
+  webBoard.reset();
+  delete wallboard;
+}
+
+void TfrmZEPACTI_Mon::OpenWebBoard() {
+  WebBoard::Hooks hooks;
+  hooks.log = [this](const std::string& cp949) { ShowLogView(1, cp949); };
+  hooks.message = [this](const QString& text) {
+    if (showBoardMessage) showBoardMessage(text);
+  };
+  hooks.inputs = [this] {
+    BoardInputs in;
+    in.console = &Globals();
+    in.agents = frmAgent_State != nullptr ? &frmAgent_State->AgentStates() : nullptr;
+    in.health = &health;
+    in.alarms = &alarms;
+    in.trend = &trend;
+    in.ctiCounts = ctiCounts;
+    in.ivrCounts = ivrCounts;
+    in.calls = callFigures;
+    in.queueAlarm = queueAlarm_;
+    in.now = std::time(nullptr);
+    return in;
+  };
+  webBoard = WebBoard::Open(config_, hooks);
+}
+
+void TfrmZEPACTI_Mon::BoardChanged(int sections) {
+  if (webBoard) webBoard->Changed(sections);
+}
 
 // The wallboard is made the first time it is asked for: most consoles never show one, and its
 // grids and labels would cost memory all day.
@@ -275,6 +311,7 @@ void TfrmZEPACTI_Mon::mShow() {
     options.log = [this](const std::string& cp949) { ShowLogView(1, cp949); };
     options.health = &health;
     options.alarms = &alarms;
+    options.changed = [this] { BoardChanged(BoardModel::kAgents); };
     frmAgent_State = new TfrmAgent_State(options, panel_Agent_Mon);
     panel_Agent_Mon->layout()->addWidget(frmAgent_State);
     frmAgent_State->setEnabled(true);
@@ -299,6 +336,8 @@ void TfrmZEPACTI_Mon::mShow() {
   timer_LTC->start();
   Timer_CallLog->start();
   g.CtiReplyCount = 0;
+  // Last: the board shows the grids as they have just been set up.
+  OpenWebBoard();
 }
 
 void TfrmZEPACTI_Mon::ApplyColumnChoice(int item) {
@@ -349,7 +388,9 @@ void TfrmZEPACTI_Mon::Screen_Display(const std::string& body) {
       g.CtiReplyCount = 0;
     }
     Panel1->ShowCounts(counts);
+    ctiCounts = counts;
     Init_Screen_Grid();
+    BoardChanged(BoardModel::kCti);
   } catch (...) {
     // A reply that cannot be shown leaves the grid as it was.
   }
@@ -385,6 +426,8 @@ void TfrmZEPACTI_Mon::Timer_CallLogTimer() {
     if (dm_->LastCode() == vdb::kStatsOk) health.Succeeded(HealthSource::kDatabase, std::time(nullptr));
     else health.Failed(HealthSource::kDatabase, std::time(nullptr));
     Panel12->ShowCallStats(stats);
+    callFigures = {true, stats.Total(), stats.Inbound(), stats.Outbound(), stats.Missed()};
+    BoardChanged(BoardModel::kHeader);
     Timer_CallLog->setInterval(300000);
     Timer_CallLog->start();
   });
@@ -420,6 +463,7 @@ void TfrmZEPACTI_Mon::Supervise() {
   }
   blink_ = !blink_;
   const bool queueAlarm = QueueAlarm(alarms, g.QueueCount);
+  BoardChanged(BoardModel::kHeader | BoardModel::kHealth | BoardModel::kTrend);
   int onsets = queueAlarm && !queueAlarm_ ? 1 : 0;
   queueAlarm_ = queueAlarm;
   if (frmAgent_State != nullptr) onsets += frmAgent_State->TakeAlarmOnsets();
@@ -440,6 +484,7 @@ void TfrmZEPACTI_Mon::bConfigClick() {
   // New alarm limits show at once: the chart's line and the agents' frames.
   Panel12->trendChart->SetThreshold(alarms.queueThreshold);
   if (frmAgent_State != nullptr) frmAgent_State->Init_Screen_Grid();
+  BoardChanged(BoardModel::kColours | BoardModel::kTrend);
 }
 
 void TfrmZEPACTI_Mon::cbWorkStartChange(int index) {

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "chanstat/chanstat_exchange.h"
@@ -17,6 +18,7 @@
 #include "supervision/health.h"
 #include "supervision/trend.h"
 #include "ui/frm_agent_state.h"
+#include "web/board_model.h"
 
 class QComboBox;
 class QFrame;
@@ -40,6 +42,7 @@ class LogPanel;
 class TdmMySql;
 class TfrmIVR_Mon;
 class WallboardView;
+class WebBoard;
 
 class TfrmZEPACTI_Mon : public QMainWindow {
   Q_OBJECT
@@ -74,6 +77,9 @@ class TfrmZEPACTI_Mon : public QMainWindow {
   void cbColHightChange(int index);
   // F11 and the toolbar's button: the wallboard on or off.
   void ToggleWallboard();
+  // Tells the web board, when there is one, which of its sections (BoardModel::Section) may
+  // have changed.
+  void BoardChanged(int sections);
 
   // Header.
   HeaderCounters* Panel12;
@@ -108,6 +114,13 @@ class TfrmZEPACTI_Mon : public QMainWindow {
   TrendSeries trend;
   HealthBar* sbHealth;
   WallboardView* wallboard = nullptr;  // owned once made; a window of its own, full screen
+  // The web board, when Config.ini enables it (made at first showing), and what it shows
+  // that the windows keep only in their widgets: the channel counts, the call figures.
+  std::unique_ptr<WebBoard> webBoard;
+  ChannelCounts ctiCounts, ivrCounts;
+  BoardCalls callFigures;
+  // The web board's one message (wrong settings, port in use); a box that does not wait.
+  std::function<void(const QString& text)> showBoardMessage;
 
   // Where the polls go; the console's own ports unless a test points them elsewhere.
   int ctiPort = 59401;
@@ -126,6 +139,7 @@ class TfrmZEPACTI_Mon : public QMainWindow {
   void Supervise();
   void CopyCallFigures();
   void ApplyColumnChoice(int item);
+  void OpenWebBoard();
 
   TdmMySql* dm_;
   ConfigPaths config_;

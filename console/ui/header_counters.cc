@@ -6,6 +6,8 @@
 
 #include "db/call_stats.h"
 #include "settings/console_state.h"
+#include "settings/header_figures.h"
+#include "settings/win_colour.h"
 #include "ui/paint_pair.h"
 #include "ui/trend_chart.h"
 
@@ -54,9 +56,9 @@ HeaderCounters::HeaderCounters(const TrendSeries* trend, QWidget* parent) : QWid
   Panel4->setObjectName(QStringLiteral("Panel4"));
   auto* l4 = new QHBoxLayout(Panel4);
   l4->setContentsMargins(0, 0, 0, 0);
-  Panel_pNumOfQueue = CounterPanel(Panel4, "Panel_pNumOfQueue", "  대기고객", "pNumOfQueue", "456", &pNumOfQueue);
-  Panel_pNumOfReady = CounterPanel(Panel4, "Panel_pNumOfReady", "  상담대기", "pNumOfReady", "456", &pNumOfReady);
-  Panel_pNumOfLogin = CounterPanel(Panel4, "Panel_pNumOfLogin", "  로그인", "pNumOfLogin", "456", &pNumOfLogin);
+  Panel_pNumOfQueue = CounterPanel(Panel4, kHeaderFigures[0].panel, kHeaderFigures[0].caption, "pNumOfQueue", "456", &pNumOfQueue);
+  Panel_pNumOfReady = CounterPanel(Panel4, kHeaderFigures[1].panel, kHeaderFigures[1].caption, "pNumOfReady", "456", &pNumOfReady);
+  Panel_pNumOfLogin = CounterPanel(Panel4, kHeaderFigures[2].panel, kHeaderFigures[2].caption, "pNumOfLogin", "456", &pNumOfLogin);
   l4->addWidget(Panel_pNumOfQueue);
   l4->addWidget(Panel_pNumOfReady);
   l4->addWidget(Panel_pNumOfLogin);
@@ -64,10 +66,10 @@ HeaderCounters::HeaderCounters(const TrendSeries* trend, QWidget* parent) : QWid
   Panel5->setObjectName(QStringLiteral("Panel5"));
   auto* l5 = new QHBoxLayout(Panel5);
   l5->setContentsMargins(0, 0, 0, 0);
-  panel_TotCall = CounterPanel(Panel5, "panel_TotCall", " 금일전체콜", "pTotCall", "0", &pTotCall);
-  panel_Inbound = CounterPanel(Panel5, "panel_Inbound", "  인바운드", "pConnectCall", "0", &pConnectCall);
-  panel_Outbound = CounterPanel(Panel5, "panel_Outbound", "  아웃바운드", "pOutbound", "0", &pOutbound);
-  panel_MissCall = CounterPanel(Panel5, "panel_MissCall", "  미연결", "pMissCall", "0", &pMissCall);
+  panel_TotCall = CounterPanel(Panel5, kHeaderFigures[3].panel, kHeaderFigures[3].caption, "pTotCall", "0", &pTotCall);
+  panel_Inbound = CounterPanel(Panel5, kHeaderFigures[4].panel, kHeaderFigures[4].caption, "pConnectCall", "0", &pConnectCall);
+  panel_Outbound = CounterPanel(Panel5, kHeaderFigures[5].panel, kHeaderFigures[5].caption, "pOutbound", "0", &pOutbound);
+  panel_MissCall = CounterPanel(Panel5, kHeaderFigures[6].panel, kHeaderFigures[6].caption, "pMissCall", "0", &pMissCall);
   l5->addWidget(panel_TotCall);
   l5->addWidget(panel_Inbound);
   l5->addWidget(panel_Outbound);
@@ -81,13 +83,13 @@ HeaderCounters::HeaderCounters(const TrendSeries* trend, QWidget* parent) : QWid
 
 void HeaderCounters::ApplyColours() {
   const ConsoleState& g = Globals();
-  PaintPair(panel_TotCall, g.BackColors[4], g.FontColors[4]);
-  PaintPair(panel_Inbound, g.BackColors[5], g.FontColors[5]);
-  PaintPair(panel_Outbound, g.BackColors[6], g.FontColors[6]);
-  PaintPair(panel_MissCall, g.BackColors[7], g.FontColors[7]);
-  PaintPair(Panel_pNumOfQueue, g.BackColors[8], g.FontColors[8]);
-  PaintPair(Panel_pNumOfReady, g.AgentBackColors[3], g.AgentFontColors[3]);
-  PaintPair(Panel_pNumOfLogin, g.AgentBackColors[1], g.AgentFontColors[1]);
+  QFrame* const panels[7] = {Panel_pNumOfQueue, Panel_pNumOfReady, Panel_pNumOfLogin, panel_TotCall,
+                             panel_Inbound,     panel_Outbound,    panel_MissCall};
+  for (int i = 0; i < 7; ++i) {
+    const HeaderFigure& f = kHeaderFigures[i];
+    PaintPair(panels[i], f.agentPair ? g.AgentBackColors[f.pair] : g.BackColors[f.pair],
+              f.agentPair ? g.AgentFontColors[f.pair] : g.FontColors[f.pair]);
+  }
   // The value panels inside keep their own black and white.
   for (QLabel* v : {pNumOfQueue, pNumOfReady, pNumOfLogin, pTotCall, pConnectCall, pOutbound, pMissCall}) {
     PaintPair(v, 0, 0xFFFFFF);
@@ -97,8 +99,8 @@ void HeaderCounters::ApplyColours() {
 void HeaderCounters::ShowAgentCounters(bool queueAlarm, bool blinkOn) {
   const ConsoleState& g = Globals();
   QPalette pal = pNumOfQueue->palette();
-  QColor back = g.QueueCount <= 0 ? QColor(0, 0, 0) : QColor(255, 0, 0);
-  if (queueAlarm && blinkOn) back = QColor(0xFF, 0xD6, 0x00);  // the alarm's yellow
+  QColor back = ColourFromWin(QueueBoxColour(g.QueueCount));
+  if (queueAlarm && blinkOn) back = QColor(QString::fromLatin1(kAlarmColour));
   pal.setColor(QPalette::Window, back);
   pal.setColor(QPalette::WindowText, queueAlarm && blinkOn ? QColor(0, 0, 0) : QColor(255, 255, 255));
   pNumOfQueue->setPalette(pal);

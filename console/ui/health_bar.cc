@@ -3,32 +3,12 @@
 #include <QLabel>
 
 #include "clock.h"
+#include "supervision/health_text.h"
 
 namespace vantrik {
 namespace {
 
-const char* const kNames[kHealthSources] = {"CTI 채널", "IVR 채널", "DB", "CTI 서버"};
 const char* const kObjectNames[kHealthSources] = {"lHealthCti", "lHealthIvr", "lHealthDb", "lHealthSession"};
-
-QString Colour(HealthLevel level) {
-  switch (level) {
-    case HealthLevel::kGreen: return QStringLiteral("#2E7D32");
-    case HealthLevel::kAmber: return QStringLiteral("#F9A825");
-    case HealthLevel::kRed: return QStringLiteral("#C62828");
-    case HealthLevel::kIdle: break;
-  }
-  return QStringLiteral("#9E9E9E");
-}
-
-QString Words(HealthLevel level) {
-  switch (level) {
-    case HealthLevel::kGreen: return QString::fromUtf8("정상");
-    case HealthLevel::kAmber: return QString::fromUtf8("지연");
-    case HealthLevel::kRed: return QString::fromUtf8("끊김");
-    case HealthLevel::kIdle: break;
-  }
-  return QString::fromUtf8("대기");
-}
 
 }  // namespace
 
@@ -40,16 +20,7 @@ QLabel* MakeStaleBanner(QWidget* parent) {
   return l;
 }
 
-QString HealthTime(std::time_t at, std::time_t now) {
-  if (at == 0) return QStringLiteral("-");
-  struct tm a, n;
-  localtime_r(&at, &a);
-  localtime_r(&now, &n);
-  char buf[32];
-  if (a.tm_year == n.tm_year && a.tm_yday == n.tm_yday) std::strftime(buf, sizeof buf, "%H:%M:%S", &a);
-  else std::strftime(buf, sizeof buf, "%m-%d %H:%M", &a);
-  return QString::fromLatin1(buf);
-}
+QString HealthTime(std::time_t at, std::time_t now) { return QString::fromUtf8(HealthTimeText(at, now)); }
 
 HealthBar::HealthBar(QWidget* parent) : QStatusBar(parent) {
   setObjectName(QStringLiteral("sbHealth"));
@@ -71,10 +42,11 @@ void HealthBar::Refresh(const HealthBoard& board) {
     const SourceHealth& h = board.Get(source);
     const HealthLevel level = board.Level(source);
     QLabel* l = indicators[static_cast<std::size_t>(i)];
+    const QString name = QString::fromUtf8(HealthSourceName(source));
     l->setText(QStringLiteral("<span style='color:%1'>&#9679;</span> %2 %3")
-                   .arg(Colour(level), QString::fromUtf8(kNames[i]), HealthTime(h.lastGood, now)));
+                   .arg(QString::fromLatin1(HealthLevelColour(level)), name, HealthTime(h.lastGood, now)));
     QString tip = QString::fromUtf8("%1: %2, 마지막 정상 응답 %3")
-                      .arg(QString::fromUtf8(kNames[i]), Words(level), HealthTime(h.lastGood, now));
+                      .arg(name, QString::fromUtf8(HealthLevelWord(level)), HealthTime(h.lastGood, now));
     if (h.failuresInRow > 0) tip += QString::fromUtf8(", 연속 실패 %1회").arg(h.failuresInRow);
     l->setToolTip(tip);
     l->setProperty("level", static_cast<int>(level));

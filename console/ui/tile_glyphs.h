@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/tile_markup.h"
+#include "tiles/tile_markup.h"
 
 class QPainter;
 

@@ -15,11 +15,12 @@
 #include "settings/app_texts.h"
 #include "settings/console_state.h"
 #include "settings/reg_util.h"
+#include "supervision/health_text.h"
 #include "ui/adv_grid.h"
 #include "ui/channel_view.h"
 #include "ui/frm_agent_state.h"
 #include "ui/health_bar.h"
-#include "ui/tile_text.h"
+#include "tiles/tile_text.h"
 #include "ui/trend_chart.h"
 
 namespace vantrik {
@@ -219,9 +220,7 @@ void WallboardView::Refresh() {
       const SourceHealth& h = sources_.health->Get(sources[i]);
       QLabel* banner = banners[static_cast<std::size_t>(i)];
       const bool stale = sources_.health->Stale(sources[i]);
-      if (stale) {
-        banner->setText(U("  %1 이후 갱신되지 않았습니다").arg(HealthTime(h.lastGood != 0 ? h.lastGood : h.failingSince, now)));
-      }
+      if (stale) banner->setText(QString::fromUtf8(StaleBannerText(h, now)));
       banner->setVisible(stale);
     }
   }

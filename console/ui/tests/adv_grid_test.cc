@@ -18,7 +18,7 @@
 #include "ui/scroll_bar_pictures.h"
 #include "ui/tests/console_fixture.h"
 #include "ui/tile_glyphs.h"
-#include "ui/tile_markup.h"
+#include "tiles/tile_markup.h"
 
 namespace vantrik {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/tile_text.h"
+#include "tiles/tile_text.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "ui/tile_markup.h"
+#include "tiles/tile_markup.h"
 
 namespace vantrik {
 namespace {

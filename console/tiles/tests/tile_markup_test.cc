@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/tile_markup.h"
+#include "tiles/tile_markup.h"
 
 namespace vantrik {
 namespace {

@@ -1,0 +1,325 @@
+#include "web/board_model.h"
+
+#include <QJsonDocument>
+#include <algorithm>
+
+#include "agents/agent_tile.h"
+#include "settings/header_figures.h"
+#include "settings/seconds_hms.h"
+#include "settings/text_cp949.h"
+#include "settings/win_colour.h"
+#include "supervision/health_text.h"
+#include "tiles/tile_markup.h"
+#include "tiles/tile_text.h"
+
+namespace vantrik {
+namespace {
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// A text from outside, cut so that no tile can make a message unbounded.
+QString Cut(const QString& text) {
+  if (text.size() <= kBoardFieldChars) return text;
+  return text.left(kBoardFieldChars - 1) + QChar(0x2026);
+}
+
+// The same for a plain field: control characters (line ends included) become blanks.
+QString Field(const std::string& cp949) {
+  QString s = Cut(FromCp949(cp949));
+  for (QChar& c : s) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar(0x2028) || c == QChar(0x2029)) c = QLatin1Char(' ');
+  }
+  return s;
+}
+
+// The field as the tile text takes it: cut, but with its line ends, which the tile reader
+// breaks lines at as the grid does.
+std::string TileField(const std::string& cp949) { return ToCp949(Cut(FromCp949(cp949))); }
+
+// The tile's lines as the grid draws them: each a list of [text, bold] runs.
+QJsonArray Lines(const std::string& cellCp949, int* pair, bool agent) {
+  const QString text = FromCp949(cellCp949);
+  const QByteArray utf8 = text.toUtf8();
+  const std::string_view view(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  *pair = agent ? AgentCellPair(view) : ChannelCellPair(view);
+  QJsonArray lines;
+  for (const TileLine& line : ParseTileMarkup(text)) {
+    QJsonArray runs;
+    for (const TileRun& run : line.runs) runs.append(QJsonArray{run.text, run.bold ? 1 : 0});
+    lines.append(runs);
+  }
+  return lines;
+}
+
+QString Css(int winColour) { return ColourFromWin(winColour).name(); }
+
+QJsonArray Pairs(const int* back, const int* font) {
+  QJsonArray pairs;
+  for (int i = 0; i < kColourPairs; ++i) pairs.append(QJsonArray{Css(back[i]), Css(font[i])});
+  return pairs;
+}
+
+QJsonObject Colours(const ConsoleState& g) {
+  QJsonObject c;
+  c[QStringLiteral("channel")] = Pairs(g.BackColors, g.FontColors);
+  c[QStringLiteral("agent")] = Pairs(g.AgentBackColors, g.AgentFontColors);
+  c[QStringLiteral("grid")] = QJsonArray{QStringLiteral("#c0c0c0"), QStringLiteral("#000000")};
+  c[QStringLiteral("alarm")] = QString::fromLatin1(kAlarmColour);
+  c[QStringLiteral("frame")] = QStringLiteral("#ff1744");
+  return c;
+}
+
+QJsonObject Figure(const HeaderFigure& f, const ConsoleState& g, const QString& value) {
+  QJsonObject o;
+  o[QStringLiteral("caption")] = Utf8(f.caption);
+  o[QStringLiteral("value")] = value;
+  o[QStringLiteral("back")] = Css(f.agentPair ? g.AgentBackColors[f.pair] : g.BackColors[f.pair]);
+  o[QStringLiteral("font")] = Css(f.agentPair ? g.AgentFontColors[f.pair] : g.FontColors[f.pair]);
+  return o;
+}
+
+QJsonObject Header(const BoardInputs& in) {
+  const ConsoleState& g = *in.console;
+  QJsonArray figures;
+  const int agentFigures[3] = {g.QueueCount, g.ReadyCount, g.LoginCount};
+  for (int i = 0; i < 3; ++i) figures.append(Figure(kHeaderFigures[i], g, QString::number(agentFigures[i])));
+  const int calls[4] = {in.calls.total, in.calls.inbound, in.calls.outbound, in.calls.missed};
+  for (int i = 0; i < 4; ++i) {
+    figures.append(Figure(kHeaderFigures[3 + i], g, in.calls.known ? QString::number(calls[i]) : QStringLiteral("0")));
+  }
+  QJsonObject h;
+  h[QStringLiteral("figures")] = figures;
+  h[QStringLiteral("waiting")] = g.QueueCount;
+  h[QStringLiteral("ready")] = g.ReadyCount;
+  h[QStringLiteral("loggedIn")] = g.LoginCount;
+  h[QStringLiteral("queueBox")] = Css(QueueBoxColour(g.QueueCount));
+  h[QStringLiteral("queueAlarm")] = in.queueAlarm;
+  return h;
+}
+
+QJsonArray Health(const BoardInputs& in) {
+  QJsonArray all;
+  for (int i = 0; i < kHealthSources; ++i) {
+    const auto source = static_cast<HealthSource>(i);
+    const SourceHealth& h = in.health->Get(source);
+    const HealthLevel level = in.health->Level(source);
+    QJsonObject o;
+    o[QStringLiteral("name")] = Utf8(HealthSourceName(source));
+    o[QStringLiteral("word")] = Utf8(HealthLevelWord(level));
+    o[QStringLiteral("colour")] = QString::fromLatin1(HealthLevelColour(level));
+    o[QStringLiteral("lastGood")] = QString::fromUtf8(HealthTimeText(h.lastGood, in.now));
+    o[QStringLiteral("failures")] = h.failuresInRow;
+    all.append(o);
+  }
+  return all;
+}
+
+QString Banner(const BoardInputs& in, HealthSource source) {
+  if (in.health == nullptr || !in.health->Stale(source)) return QString();
+  return QString::fromUtf8(StaleBannerText(in.health->Get(source), in.now));
+}
+
+QJsonObject Counts(const ChannelCounts& c, const ConsoleState& g) {
+  QJsonArray labels;
+  const int values[4] = {c.idle, c.ready, c.busy, c.block};
+  for (int i = 0; i < 4; ++i) {
+    const HeaderFigure& f = kChannelCountLabels[i];
+    labels.append(QJsonArray{Utf8(f.caption), values[i], Css(g.BackColors[f.pair]), Css(g.FontColors[f.pair])});
+  }
+  return QJsonObject{{QStringLiteral("labels"), labels}};
+}
+
+}  // namespace
+
+QJsonObject ChannelTileJson(const RecReadData& entry) {
+  RecReadData shown = entry;
+  shown.StateText = TileField(entry.StateText);
+  shown.InfoText = TileField(entry.InfoText);
+  int pair = -1;
+  QJsonObject t;
+  t[QStringLiteral("no")] = entry.ChannelNo;
+  t[QStringLiteral("state")] = entry.State;
+  t[QStringLiteral("seconds")] = entry.Seconds;
+  t[QStringLiteral("stateText")] = Field(entry.StateText);
+  t[QStringLiteral("info")] = Field(entry.InfoText);
+  t[QStringLiteral("lines")] = Lines(ChannelCellText(shown), &pair, false);
+  t[QStringLiteral("pair")] = pair;
+  return t;
+}
+
+QJsonObject AgentTileJson(const RAgentState& agent, const AlarmSettings* alarms) {
+  RAgentState shown = agent;
+  shown.AgentId = TileField(agent.AgentId);
+  shown.AgentName = TileField(agent.AgentName);
+  shown.GroupName = TileField(agent.GroupName);
+  shown.Extension = TileField(agent.Extension);
+  int pair = -1;
+  QJsonObject t;
+  t[QStringLiteral("seq")] = agent.Seq;
+  t[QStringLiteral("id")] = Field(agent.AgentId);
+  t[QStringLiteral("name")] = Field(agent.AgentName);
+  t[QStringLiteral("groupId")] = Field(agent.GroupId);
+  t[QStringLiteral("group")] = Field(agent.GroupName);
+  t[QStringLiteral("extension")] = Field(agent.Extension);
+  t[QStringLiteral("state")] = agent.State;
+  t[QStringLiteral("stateText")] = FromCp949(CTIStateCodeToString(agent.State));
+  t[QStringLiteral("keepTime")] = agent.KeepTime;
+  t[QStringLiteral("lines")] = Lines(AgentCellText(shown), &pair, true);
+  t[QStringLiteral("pair")] = pair;
+  t[QStringLiteral("alarm")] = alarms != nullptr && StateAlarm(*alarms, agent.State, agent.KeepTime);
+  return t;
+}
+
+QJsonArray BoardModel::TrendSamples(const BoardInputs& in, std::time_t after) {
+  QJsonArray samples;
+  if (in.trend == nullptr) return samples;
+  const std::time_t from = std::max(after + 1, in.now - kBoardTrendSeconds);
+  for (const TrendSample& s : in.trend->Since(from)) {
+    samples.append(QJsonArray{static_cast<qint64>(s.at), s.waiting, s.ready, s.loggedIn});
+    trendLast_ = std::max(trendLast_, s.at);
+  }
+  return samples;
+}
+
+void BoardModel::ReadChannels(const BoardInputs& in, bool cti, QJsonObject* delta) {
+  const ConsoleState& g = *in.console;
+  Grid& grid = cti ? cti_ : ivr_;
+  const ChannelTable& table = cti ? g.CtiChannels : g.IvrChannels;
+  const int limit = cti ? kCtiChannels : kIvrChannels;
+  // As the grid: entries past the shown count keep what they showed.
+  const int shown = std::min(limit, cti ? g.CtiShownCount : g.IvrShownCount);
+  QJsonObject changed;
+  for (int n = 1; n <= limit && n < static_cast<int>(table.size()); ++n) {
+    const auto i = static_cast<qsizetype>(n - 1);
+    if (i < grid.tiles.size() && n > shown) continue;
+    const QJsonObject tile = ChannelTileJson(table[static_cast<std::size_t>(n)]);
+    if (i < grid.tiles.size()) {
+      if (grid.tiles[i].toObject() == tile) continue;
+      grid.tiles[i] = tile;
+      changed[QString::number(n)] = tile;
+    } else {
+      grid.tiles.append(tile);
+    }
+  }
+  const QJsonObject counts = Counts(cti ? in.ctiCounts : in.ivrCounts, g);
+  const QString banner = Banner(in, cti ? HealthSource::kCtiPoll : HealthSource::kIvrPoll);
+  QJsonObject d;
+  if (!changed.isEmpty()) d[QStringLiteral("tiles")] = changed;
+  if (counts != grid.counts) d[QStringLiteral("counts")] = grid.counts = counts;
+  if (banner != grid.banner) d[QStringLiteral("banner")] = grid.banner = banner;
+  if (!d.isEmpty()) (*delta)[cti ? QStringLiteral("cti") : QStringLiteral("ivr")] = d;
+}
+
+void BoardModel::ReadAgents(const BoardInputs& in, QJsonObject* delta) {
+  const int count = in.agents != nullptr ? in.agents->AgentCount() : 0;
+  QJsonObject d;
+  if (count != agents_.tiles.size()) {
+    // A directory read again: the whole grid anew.
+    QJsonArray tiles;
+    for (int k = 1; k <= count; ++k) tiles.append(AgentTileJson(in.agents->Entry(k), in.alarms));
+    agents_.tiles = tiles;
+    d[QStringLiteral("all")] = tiles;
+  } else {
+    QJsonObject changed;
+    for (int k = 1; k <= count; ++k) {
+      const QJsonObject tile = AgentTileJson(in.agents->Entry(k), in.alarms);
+      const auto i = static_cast<qsizetype>(k - 1);
+      if (agents_.tiles[i].toObject() == tile) continue;
+      agents_.tiles[i] = tile;
+      changed[QString::number(k)] = tile;
+    }
+    if (!changed.isEmpty()) d[QStringLiteral("tiles")] = changed;
+  }
+  const QString banner = Banner(in, HealthSource::kCtiSession);
+  if (banner != agents_.banner) d[QStringLiteral("banner")] = agents_.banner = banner;
+  if (!d.isEmpty()) (*delta)[QStringLiteral("agents")] = d;
+}
+
+QByteArray BoardModel::Update(const BoardInputs& in, int sections, qint64 changedMs) {
+  if (!started_) sections = kAll;
+  QJsonObject delta;
+  if (sections & kHeader) {
+    const QJsonObject h = Header(in);
+    if (h != header_) delta[QStringLiteral("header")] = header_ = h;
+  }
+  if (sections & kColours) {
+    const QJsonObject c = Colours(*in.console);
+    if (c != colours_) delta[QStringLiteral("colours")] = colours_ = c;
+  }
+  if ((sections & kHealth) && in.health != nullptr) {
+    const QJsonArray h = Health(in);
+    if (h != health_) delta[QStringLiteral("health")] = health_ = h;
+    // The banners follow the health of their source.
+    sections |= kCti | kIvr | kAgents;
+  }
+  if (sections & kTrend) {
+    const int threshold = in.alarms != nullptr ? in.alarms->queueThreshold : 0;
+    QJsonObject t;
+    if (!started_) {
+      trend_[QStringLiteral("minutes")] = kBoardTrendSeconds / 60;
+      trend_[QStringLiteral("samples")] = TrendSamples(in, 0);
+    } else {
+      const QJsonArray added = TrendSamples(in, trendLast_);
+      if (!added.isEmpty()) {
+        // The kept hour slides: old samples leave as new ones come.
+        QJsonArray kept = trend_[QStringLiteral("samples")].toArray();
+        for (const QJsonValue& v : added) kept.append(v);
+        while (!kept.isEmpty() && kept.first().toArray()[0].toInteger() < in.now - kBoardTrendSeconds) kept.removeFirst();
+        trend_[QStringLiteral("samples")] = kept;
+        t[QStringLiteral("add")] = added;
+      }
+    }
+    if (trend_[QStringLiteral("threshold")].toInt(-1) != threshold) {
+      trend_[QStringLiteral("threshold")] = threshold;
+      t[QStringLiteral("threshold")] = threshold;
+    }
+    if (started_ && !t.isEmpty()) delta[QStringLiteral("trend")] = t;
+  }
+  if (sections & kCti) ReadChannels(in, true, &delta);
+  if (sections & kIvr) ReadChannels(in, false, &delta);
+  if (sections & kAgents) ReadAgents(in, &delta);
+
+  at_ = in.now;
+  if (!started_) {
+    started_ = true;
+    full_.clear();
+    return QByteArray();
+  }
+  if (delta.isEmpty()) return QByteArray();
+  ++seq_;
+  full_.clear();
+  delta[QStringLiteral("type")] = QStringLiteral("delta");
+  delta[QStringLiteral("seq")] = static_cast<qint64>(seq_);
+  delta[QStringLiteral("at")] = static_cast<qint64>(at_);
+  if (changedMs != 0) delta[QStringLiteral("changed")] = changedMs;
+  return QJsonDocument(delta).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject BoardModel::FullObject() const {
+  QJsonObject o;
+  o[QStringLiteral("type")] = QStringLiteral("full");
+  o[QStringLiteral("seq")] = static_cast<qint64>(seq_);
+  o[QStringLiteral("at")] = static_cast<qint64>(at_);
+  o[QStringLiteral("header")] = header_;
+  o[QStringLiteral("colours")] = colours_;
+  o[QStringLiteral("health")] = health_;
+  o[QStringLiteral("trend")] = trend_;
+  const auto grid = [](const Grid& g, bool counts) {
+    QJsonObject x;
+    x[QStringLiteral("tiles")] = g.tiles;
+    if (counts) x[QStringLiteral("counts")] = g.counts;
+    x[QStringLiteral("banner")] = g.banner;
+    return x;
+  };
+  o[QStringLiteral("cti")] = grid(cti_, true);
+  o[QStringLiteral("ivr")] = grid(ivr_, true);
+  o[QStringLiteral("agents")] = grid(agents_, false);
+  return o;
+}
+
+QByteArray BoardModel::Full() const {
+  if (full_.isEmpty()) full_ = QJsonDocument(FullObject()).toJson(QJsonDocument::Compact);
+  return full_;
+}
+
+}  // namespace vantrik

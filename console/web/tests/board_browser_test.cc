@@ -1,0 +1,280 @@
+// The web board as a browser shows it: the whole console (offscreen) polling chanstat-sim,
+// with the board enabled in its Config.ini, watched by headless Chromium. The page holds the
+// tiles and counters the console shows, follows the simulator, needs the token, shows a name
+// full of markup as text and says when the console is gone. Beside it, what the console does
+// with the board's settings: a token made and stored, a port in use, wrong values, no section.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <fstream>
+
+#include "ui/adv_grid.h"
+#include "ui/channel_panel.h"
+#include "ui/frm_agent_state.h"
+#include "ui/frm_ivr_mon.h"
+#include "ui/header_counters.h"
+#include "ui/tests/console_fixture.h"
+#include "web/board_host.h"
+#include "web/tests/devtools.h"
+
+namespace vantrik {
+namespace {
+
+const char kToken[] = "browser-test-token-0001";
+
+int FreePort() {
+  QTcpServer s;
+  s.listen(QHostAddress::LocalHost, 0);
+  return s.serverPort();
+}
+
+class BoardConsoleTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    // The module is looked for beside the program; here that is the build's.
+    Globals().ProgramDir = BOARD_MODULE_DIR;
+    boardPort_ = FreePort();
+  }
+  void TearDown() override {
+    if (sim_.state() != QProcess::NotRunning) {
+      sim_.terminate();
+      sim_.waitForFinished(5000);
+    }
+    ConsoleTest::TearDown();
+  }
+  void WriteConfig(const std::string& section) {
+    std::ofstream(config_.read) << "[WEB BOARD]\r\n" << section;
+  }
+  void Show() {
+    Create();
+    win_->showBoardMessage = [this](const QString& text) { boardMessages_.push_back(text.toStdString()); };
+    win_->show();
+    ASSERT_TRUE(RunUntil([this] { return win_->frmAgent_State != nullptr && win_->frmAgent_State->Started(); }, 5000));
+  }
+  // chanstat-sim on two free ports; the console polls it.
+  void StartSimulator() {
+    sim_.setProgram(QStringLiteral(CHANSTAT_SIM_PATH));
+    sim_.setArguments({QStringLiteral("--cti-port"), QStringLiteral("0"), QStringLiteral("--ivr-port"), QStringLiteral("0"),
+                       QStringLiteral("--seed"), QStringLiteral("17")});
+    sim_.setProcessChannelMode(QProcess::MergedChannels);
+    sim_.start();
+    QByteArray out;
+    ASSERT_TRUE(RunUntil([&] {
+      out += sim_.readAll();
+      return out.contains("ready");
+    }, 10000)) << out.toStdString();
+    const QRegularExpression re(QStringLiteral("cti 127\\.0\\.0\\.1:(\\d+)"));
+    ctiPort_ = re.match(QString::fromUtf8(out)).captured(1).toInt();
+    ASSERT_GT(ctiPort_, 0);
+  }
+  std::string OperationLog() {
+    std::string all;
+    for (const QString& f : QDir(QStringLiteral("Log")).entryList(QDir::Files)) all += ReadFile("Log/" + f.toStdString());
+    return all;
+  }
+
+  QProcess sim_;
+  int ctiPort_ = 0;
+  int boardPort_ = 0;
+  std::vector<std::string> boardMessages_;
+};
+
+TEST_F(BoardConsoleTest, WithoutTheSectionNothingOfTheBoardIsMade) {
+  Show();
+  EXPECT_EQ(win_->webBoard, nullptr);
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const QByteArray m = maps.readAll();
+  EXPECT_FALSE(m.contains("vantrik-web.so"));
+  EXPECT_FALSE(m.contains("libQt6HttpServer")) << "a console without a board loads none of its libraries";
+}
+
+TEST_F(BoardConsoleTest, WithoutATokenOneIsMadeStoredAndTheAddressLogged) {
+  WriteConfig("ENABLED=1\r\nPORT=" + std::to_string(boardPort_) + "\r\n");
+  Show();
+  ASSERT_NE(win_->webBoard, nullptr);
+  ProfileFile p;
+  ASSERT_TRUE(p.Load(config_.write));
+  const std::string* token = p.Find("WEB BOARD", "TOKEN");
+  ASSERT_NE(token, nullptr);
+  EXPECT_EQ(token->size(), 32u);
+  const std::string line = Cp("웹 상황판 주소 (새 토큰): http://127.0.0.1:") + std::to_string(boardPort_) + "/?token=" + *token;
+  EXPECT_NE(OperationLog().find(line), std::string::npos) << OperationLog();
+  EXPECT_TRUE(boardMessages_.empty());
+  // The stored token opens the board, and the next start uses it without logging it again.
+  QNetworkAccessManager net;
+  QNetworkReply* r = net.get(QNetworkRequest(
+      QUrl(QStringLiteral("http://127.0.0.1:%1/state?token=%2").arg(boardPort_).arg(QString::fromStdString(*token)))));
+  ASSERT_TRUE(RunUntil([r] { return r->isFinished(); }, 5000));
+  EXPECT_EQ(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+  EXPECT_TRUE(QJsonDocument::fromJson(r->readAll()).object().contains(QStringLiteral("cti")));
+  delete r;
+  // With nobody watching, a change waits; the next reading of the state has it all the same.
+  win_->Screen_Display(Cp("1~3~65~상담원 통화중~x"));
+  QNetworkRequest withHeader(QUrl(QStringLiteral("http://127.0.0.1:%1/state").arg(boardPort_)));
+  withHeader.setRawHeader("X-Board-Token", QByteArray::fromStdString(*token));
+  r = net.get(withHeader);
+  ASSERT_TRUE(RunUntil([r] { return r->isFinished(); }, 5000));
+  const QJsonObject state = QJsonDocument::fromJson(r->readAll()).object();
+  EXPECT_EQ(state[QStringLiteral("cti")][QStringLiteral("tiles")][0][QStringLiteral("stateText")].toString(),
+            QStringLiteral("상담원 통화중"));
+  EXPECT_EQ(state[QStringLiteral("cti")][QStringLiteral("counts")][QStringLiteral("labels")][2][1].toInt(), 1)
+      << "사용: one busy channel";
+  delete r;
+}
+
+TEST_F(BoardConsoleTest, APortInUseIsSaidOnceAndTheConsoleRunsOn) {
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, static_cast<quint16>(boardPort_)));
+  WriteConfig(std::string("ENABLED=1\r\nPORT=") + std::to_string(boardPort_) + "\r\nTOKEN=" + kToken + "\r\n");
+  Show();
+  EXPECT_EQ(win_->webBoard, nullptr);
+  const std::string text = "웹 상황판을 열 수 없습니다: 127.0.0.1:" + std::to_string(boardPort_) +
+                           " (포트를 이미 사용 중입니다). 상황판 없이 계속합니다.";
+  ASSERT_EQ(boardMessages_.size(), 1u);
+  EXPECT_EQ(boardMessages_[0], text);
+  EXPECT_NE(OperationLog().find(Cp(text.c_str())), std::string::npos);
+  // The console goes on: its timers run and a poll is made and logged as ever.
+  EXPECT_TRUE(win_->timer_LTC->isActive());
+  bool polled = false;
+  win_->ctiPort = 1;
+  win_->SocketSendData([&] { polled = true; });
+  EXPECT_TRUE(RunUntil([&] { return polled; }, 8000));
+  EXPECT_EQ(boardMessages_.size(), 1u) << "said once";
+}
+
+TEST_F(BoardConsoleTest, WrongSettingsAreSaidAndNoBoardIsStarted) {
+  WriteConfig("ENABLED=1\r\nPORT=80x\r\n");
+  Show();
+  EXPECT_EQ(win_->webBoard, nullptr);
+  const char text[] = "웹 상황판 설정 오류 [WEB BOARD] PORT=80x: 1부터 65535까지의 숫자여야 합니다";
+  ASSERT_EQ(boardMessages_.size(), 1u);
+  EXPECT_EQ(boardMessages_[0], text);
+  EXPECT_NE(OperationLog().find(Cp(text)), std::string::npos);
+}
+
+// The page's tiles as they read (lines joined by "\n") and their background colours.
+const char kDomTiles[] =
+    "JSON.stringify(Array.from(document.querySelectorAll('#%1 .tile')).map(t => "
+    "[Array.from(t.children).map(l => l.textContent).join('\\n'), getComputedStyle(t).backgroundColor]))";
+
+QString ConsoleTiles(AdvGrid* grid, int count) {
+  QJsonArray all;
+  for (int n = 0; n < count; ++n) {
+    const int c = n % grid->ColCount(), r = n / grid->ColCount();
+    QColor back, font;
+    grid->CellColours(c, r, &back, &font);
+    all.append(QJsonArray{grid->ShownText(c, r),
+                          QStringLiteral("rgb(%1, %2, %3)").arg(back.red()).arg(back.green()).arg(back.blue())});
+  }
+  return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+}
+
+TEST_F(BoardConsoleTest, ThePageShowsWhatTheConsoleShowsAndFollowsTheSimulator) {
+  StartSimulator();
+  vdb::AgentRow evil;
+  evil.agentId = "x1";
+  evil.agentName = "<img src=x onerror=alert(1)>";
+  evil.groupName = Cp("고객상담팀");
+  evil.extNo = "4001";
+  vdb::AgentRow plain = evil;
+  plain.agentId = "a100";
+  plain.agentName = Cp("김민준");
+  directory_ = {plain, evil};
+  WriteConfig(std::string("ENABLED=1\r\nPORT=") + std::to_string(boardPort_) + "\r\nTOKEN=" + kToken + "\r\n");
+  Show();
+  win_->ctiPort = ctiPort_;
+  ASSERT_NE(win_->webBoard, nullptr);
+
+  DevTools chrome;
+  QString error;
+  ASSERT_TRUE(chrome.Start(1920, 1080, &error)) << error.toStdString();
+  const QString url = QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(boardPort_).arg(QLatin1String(kToken));
+  ASSERT_TRUE(chrome.Open(url));
+  ASSERT_TRUE(chrome.WaitFor(QStringLiteral("document.querySelectorAll('#cti .tile').length === 240 && "
+                                            "document.querySelectorAll('#ivr .tile').length === 120 && "
+                                            "document.querySelectorAll('#agents .tile').length === 2"), 15000));
+
+  // The tiles read and are coloured as the console's, before and after the simulator changes.
+  const auto same = [&] {
+    return chrome.Eval(QString::fromLatin1(kDomTiles).arg(QStringLiteral("cti"))).toString() ==
+           ConsoleTiles(win_->advChannlState, kCtiChannels);
+  };
+  ASSERT_TRUE(RunUntil([&] { return Globals().CtiReplyCount > 0 || win_->eChannelState_Busy->text() != QString(); }, 15000));
+  ASSERT_TRUE(RunUntil(same, 10000)) << chrome.Eval(QString::fromLatin1(kDomTiles).arg(QStringLiteral("cti"))).toString().left(600).toStdString()
+                                      << "\n" << ConsoleTiles(win_->advChannlState, kCtiChannels).left(600).toStdString();
+  const QString before = ConsoleTiles(win_->advChannlState, kCtiChannels);
+  ASSERT_TRUE(RunUntil([&] { return ConsoleTiles(win_->advChannlState, kCtiChannels) != before; }, 20000))
+      << "the simulator changes its channels every few seconds";
+  ASSERT_TRUE(RunUntil(same, 5000)) << "the change reached the page";
+
+  // The counters: the toolbar's counts and the header's figures.
+  const QString counts = QStringLiteral("유휴상태 %1|대기 %2|사용 %3|잠김 %4")
+                             .arg(win_->eChannelState_Idle->text(), win_->eChannelState_Ready->text(),
+                                  win_->eChannelState_Busy->text(), win_->eChannelState_Block->text());
+  EXPECT_TRUE(RunUntil([&] {
+    return chrome.Eval(QStringLiteral("Array.from(document.querySelectorAll('#ctiBox .count')).map(c => c.textContent).join('|')"))
+               .toString() == QStringLiteral("유휴상태 %1|대기 %2|사용 %3|잠김 %4")
+                                  .arg(win_->eChannelState_Idle->text(), win_->eChannelState_Ready->text(),
+                                       win_->eChannelState_Busy->text(), win_->eChannelState_Block->text());
+  }, 5000)) << counts.toStdString();
+  win_->Timer_AgentStateTimer();
+  EXPECT_TRUE(RunUntil([&] {
+    return chrome.Eval(QStringLiteral("[0,1,2,3].map(i => document.querySelector('#fig' + i + ' .value').textContent).join('|')"))
+               .toString() == QStringList{win_->pNumOfQueue->text(), win_->pNumOfReady->text(), win_->pNumOfLogin->text(),
+                                          win_->pTotCall->text()}.join(QLatin1Char('|'));
+  }, 5000));
+  EXPECT_EQ(chrome.Eval(QStringLiteral("document.querySelector('#fig1 .caption').textContent")).toString(),
+            QStringLiteral("  상담대기"));
+
+  // A name full of markup is text: no element made of it, no script run.
+  EXPECT_TRUE(chrome.Eval(QStringLiteral("document.querySelector('#agents .tile[data-id=\"x1\"]').textContent"))
+                  .toString()
+                  .contains(QStringLiteral("상담원[x1 (<img src=x onerror=alert(1)>)]")));
+  EXPECT_EQ(chrome.Eval(QStringLiteral("document.querySelectorAll('img').length")).toInt(-1), 0);
+  EXPECT_EQ(chrome.Dialogs(), 0);
+
+  const QByteArray png = chrome.Screenshot();
+  EXPECT_TRUE(png.startsWith("\x89PNG"));
+  QFile shot(QStringLiteral(BOARD_SHOT_DIR "/board_browser_test.png"));
+  if (shot.open(QIODevice::WriteOnly)) shot.write(png);
+
+  // Gone: the page says so, with the time of its last update.
+  win_->webBoard.reset();
+  EXPECT_TRUE(chrome.WaitFor(QStringLiteral("document.body.classList.contains('offline') && "
+                                            "document.getElementById('offline').textContent.startsWith('연결 끊김 · 마지막 갱신 ')"),
+                             10000));
+  QFile offline(QStringLiteral(BOARD_SHOT_DIR "/board_browser_test_offline.png"));
+  if (offline.open(QIODevice::WriteOnly)) offline.write(chrome.Screenshot());
+}
+
+TEST_F(BoardConsoleTest, TheTokenIsRequired) {
+  WriteConfig(std::string("ENABLED=1\r\nPORT=") + std::to_string(boardPort_) + "\r\nTOKEN=" + kToken + "\r\n");
+  Show();
+  ASSERT_NE(win_->webBoard, nullptr);
+  DevTools chrome;
+  QString error;
+  ASSERT_TRUE(chrome.Start(800, 600, &error)) << error.toStdString();
+  for (const QString& query : {QString(), QStringLiteral("?token=browser-test-token-0002")}) {
+    for (const QString& path : {QStringLiteral("/"), QStringLiteral("/state")}) {
+      ASSERT_TRUE(chrome.Open(QStringLiteral("http://127.0.0.1:%1%2%3").arg(boardPort_).arg(path, query)));
+      EXPECT_EQ(chrome.Eval(QStringLiteral("document.body.innerText.trim()")).toString(),
+                QStringLiteral("403 Forbidden: token required"))
+          << path.toStdString() << query.toStdString();
+    }
+  }
+  EXPECT_NE(OperationLog().find(Cp("웹 상황판: 토큰이 없거나 맞지 않는 요청 거절 (127.0.0.1 /state)")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantrik
