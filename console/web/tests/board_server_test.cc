@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "web/board_http.h"
+#include "web/tests/run_until.h"
 
 namespace vantrik {
 namespace {
@@ -30,17 +31,6 @@ void App() {
   static char* argv[] = {arg0, nullptr};
   static auto* app = new QCoreApplication(argc, argv);
   (void)app;
-}
-
-template <typename Pred>
-bool RunUntil(Pred done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
 }
 
 // A client that finishes the WebSocket handshake and then never reads.
@@ -64,13 +54,12 @@ int StalledViewer(int port, const std::string& query = std::string("?token=") + 
 std::string HandshakeAnswer(int port, const std::string& query) {
   const int fd = StalledViewer(port, query);
   std::string got;
-  char buf[256];
-  for (;;) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  RunUntil([&] {
+    char buf[256];
     const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-    if (n == 0 || got.find("\r\n") != std::string::npos) break;
-  }
+    return n == 0 || got.find("\r\n") != std::string::npos;
+  }, 10000);
   close(fd);
   return got.substr(0, got.find("\r\n"));
 }

@@ -1,28 +1,15 @@
 #include "web/tests/devtools.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
 
+#include "web/tests/run_until.h"
+
 namespace vantrik {
-namespace {
-
-template <typename Pred>
-bool Spin(Pred done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
-}  // namespace
 
 DevTools::~DevTools() {
   if (page_) page_->abort();
@@ -51,7 +38,7 @@ bool DevTools::Start(int width, int height, QString* error) {
   QByteArray err;
   int port = 0;
   const QRegularExpression re(QStringLiteral("DevTools listening on ws://127\\.0\\.0\\.1:(\\d+)/"));
-  Spin([&] {
+  RunUntil([&] {
     err += browser_.readAllStandardError();
     const auto m = re.match(QString::fromUtf8(err));
     if (m.hasMatch()) port = m.captured(1).toInt();
@@ -63,9 +50,9 @@ bool DevTools::Start(int width, int height, QString* error) {
   }
   QNetworkAccessManager net;
   QString pageUrl;
-  Spin([&] {
+  RunUntil([&] {
     QNetworkReply* r = net.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(port))));
-    Spin([r] { return r->isFinished(); }, 5000);
+    RunUntil([r] { return r->isFinished(); }, 5000);
     for (const QJsonValue& t : QJsonDocument::fromJson(r->readAll()).array()) {
       if (t[QStringLiteral("type")].toString() == QStringLiteral("page")) pageUrl = t[QStringLiteral("webSocketDebuggerUrl")].toString();
     }
@@ -96,7 +83,7 @@ bool DevTools::Start(int width, int height, QString* error) {
     }
   });
   page_->open(QUrl(pageUrl));
-  if (!Spin([this] { return page_->state() == QAbstractSocket::ConnectedState; }, 10000)) {
+  if (!RunUntil([this] { return page_->state() == QAbstractSocket::ConnectedState; }, 10000)) {
     *error = QStringLiteral("no DevTools connection: ") + page_->errorString();
     return false;
   }
@@ -111,14 +98,14 @@ QJsonObject DevTools::Call(const QString& method, const QJsonObject& params, int
   lastReply_ = QJsonObject();
   page_->sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
       {QStringLiteral("method"), method}, {QStringLiteral("params"), params}}).toJson(QJsonDocument::Compact)));
-  Spin([this] { return replyFor_ == 0; }, ms);
+  RunUntil([this] { return replyFor_ == 0; }, ms);
   return lastReply_;
 }
 
 bool DevTools::Open(const QString& url) {
   loaded_ = false;
   Call(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url}});
-  return Spin([this] { return loaded_; }, 20000);
+  return RunUntil([this] { return loaded_; }, 20000);
 }
 
 QJsonValue DevTools::Eval(const QString& expression) {
@@ -132,7 +119,7 @@ bool DevTools::WaitFor(const QString& expression, int ms) {
   t.start();
   while (t.elapsed() < ms) {
     if (Eval(expression).toBool()) return true;
-    Spin([] { return false; }, 50);
+    RunUntil([] { return false; }, 50);
   }
   return false;
 }
