@@ -40,6 +40,9 @@ next_restart=$restart_every
 while kill -0 "$console" 2>/dev/null; do
   sleep 5
   t=$(( $(date +%s) - start ))
+  # No fault starts in the last minute: the final sample should show the console recovered,
+  # not caught in the middle of one (a poll's connection still open to a stopped server).
+  [ "$t" -lt $((minutes * 60 - 60)) ] || continue
   if [ "$t" -ge "$next_silence" ]; then
     echo "soak: $(date +%T) channel server silent for ${silent}s"
     faults+=("$(date +%s)")
