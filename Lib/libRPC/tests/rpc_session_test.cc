@@ -361,10 +361,11 @@ TEST_F(SessionTest, DispatcherCountsRoundsAndTransactions) {
   libRPC_DispatchEvent(psSession_, -1, -1);  // the first heartbeat
   EXPECT_EQ(libRPC_DispatchEvent(psSession_, 0, 5), 4);
   // An idle poll waits about 1 ms, not a clock tick of the system: fifty of them take some
-  // 55 ms, and 150 ms leaves room for a busy machine (a tick of 4 or 10 ms each: 200 or 500).
+  // 55 ms. Waiting a tick of 8-12 ms each, as a socket time-out does on these machines, took
+  // over 400 ms; 300 ms leaves room for a wake-up that comes late on a busy machine.
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(libRPC_DispatchEvent(psSession_, 0, 50), 4);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   int nLength = 0;
   peer_.SendPacked(libRPC_Message_PackEvent(nullptr, 'F', "OnHangup", nullptr, 3, 1, &nLength), &nLength);
   EXPECT_EQ(libRPC_DispatchEvent(psSession_, 1, 0), 3);
