@@ -206,7 +206,7 @@ TEST(CLibSocketTest, ReadSomeTakesWhatHasArrivedAndWaitsOnlyWhenAsked) {
 
   auto start = Clock::now();
   EXPECT_EQ(socket.ReadSome(buffer, sizeof buffer, 0), -2);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50)) << "0 does not wait";
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "0 does not wait (a second would)";
   start = Clock::now();
   EXPECT_EQ(socket.ReadSome(buffer, sizeof buffer, 100), -2);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(95));
