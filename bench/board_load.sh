@@ -20,11 +20,7 @@ board_port=${LOAD_BOARD_PORT:-59593}
 token=bench-board-token-0123456789
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 . bench/load_env.sh
-trap load_env_cleanup EXIT
-load_env_database
-load_env_chanstat
-load_env_cti_sim
-load_env_registry
+load_env_start
 
 # One run: VIEWERS board viewers (0: no board at all). Prints the console's CPU figure.
 run() {

@@ -15,11 +15,7 @@ build=${1:-build}
 seconds=${2:-60}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 . bench/load_env.sh
-trap load_env_cleanup EXIT
-load_env_database
-load_env_chanstat
-load_env_cti_sim
-load_env_registry
+load_env_start
 if [ -n "${LOAD_BOARD_PORT:-}" ]; then
   printf '[WEB BOARD]\r\nENABLED=1\r\nPORT=%s\r\n' "$LOAD_BOARD_PORT" >"$work/Config.ini"
 fi

@@ -1,7 +1,7 @@
 # What the console's load benches share (sourced, not run): a scratch directory, the private
 # MariaDB with the company BENCH100 and its 100 agents, chanstat-sim, cti-sim with those 100
 # agents live, and the registry hand-over with the control registered. Everything started
-# here is stopped by load_env_cleanup, which the caller sets as its EXIT trap.
+# here is stopped by load_env_cleanup, which load_env_start sets as the caller's EXIT trap.
 #
 # Needs: $build (the build directory). Sets: $work, $cti, $ivr, $cti_sim_port, $sim_pid,
 # $cti_pid. LOAD_CTI_PORT and LOAD_IVR_PORT move chanstat-sim, so that a soak and a load run
@@ -63,4 +63,13 @@ load_env_registry() {
   "$reg" add 'HKEY_CURRENT_USER\SOFTWARE\Microsoft\RUVO' /v app /t REG_SZ /d "$(b64x3 admin)" /f >/dev/null
   "$reg" add 'HKEY_CURRENT_USER\SOFTWARE\Microsoft\RUVO' /v app1 /t REG_SZ /d "$(b64x3 admin1234)" /f >/dev/null
   "$build/tools/regsvr/regsvr" /s "$build/control/module/Telvoq.so"
+}
+
+# All of the above, with the clean-up set as the caller's EXIT trap.
+load_env_start() {
+  trap load_env_cleanup EXIT
+  load_env_database
+  load_env_chanstat
+  load_env_cti_sim
+  load_env_registry
 }

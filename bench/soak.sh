@@ -18,11 +18,7 @@ minutes=${2:-60}
 silent=${3:-25}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 . bench/load_env.sh
-trap load_env_cleanup EXIT
-load_env_database
-load_env_chanstat
-load_env_cti_sim
-load_env_registry
+load_env_start
 port=$cti_sim_port
 log="$work/soak"
 
