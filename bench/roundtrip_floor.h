@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "loopback_listener.h"
+
 namespace benchrt {
 
 using Clock = std::chrono::steady_clock;
@@ -65,18 +67,7 @@ class EchoServer {
   // `reply` answers every message whose name has no reply of its own in `byName`.
   explicit EchoServer(std::vector<char> reply, std::map<std::string, std::vector<char>> byName = {},
                       Where where = Where::kThread)
-      : reply_(std::move(reply)), byName_(std::move(byName)) {
-    listen_ = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(listen_, 4);
-    socklen_t len = sizeof addr;
-    getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+      : reply_(std::move(reply)), byName_(std::move(byName)), listener_(AF_INET, 4) {
     if (where == Where::kThread) {
       thread_ = std::thread([this] { Serve(); });
       return;
@@ -94,9 +85,9 @@ class EchoServer {
     }
   }
   ~EchoServer() {
-    shutdown(listen_, SHUT_RDWR);
-    close(listen_);
+    listener_.Shutdown();
     if (thread_.joinable()) thread_.join();
+    listener_.Close();
     if (child_ > 0) {  // it may still be serving a connection its client has not closed
       kill(child_, SIGKILL);
       waitpid(child_, nullptr, 0);
@@ -104,7 +95,7 @@ class EchoServer {
   }
   EchoServer(const EchoServer&) = delete;
   EchoServer& operator=(const EchoServer&) = delete;
-  int port() const { return port_; }
+  int port() const { return listener_.Port(); }
 
  private:
   std::vector<char>& ReplyFor(const std::vector<char>& msg) {
@@ -117,7 +108,7 @@ class EchoServer {
 
   void Serve() {
     while (true) {
-      int fd = accept(listen_, nullptr, nullptr);
+      int fd = listener_.Accept(-1);
       if (fd < 0) return;
       int one = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -138,8 +129,7 @@ class EchoServer {
 
   std::vector<char> reply_;
   std::map<std::string, std::vector<char>> byName_;
-  int listen_ = -1;
-  int port_ = 0;
+  testnet::LoopbackListener listener_;
   std::thread thread_;
   pid_t child_ = -1;
 };

@@ -5,9 +5,7 @@
 //
 // Byte 0 chooses whether a call is waiting for its reply (bit 0) and how many dispatcher
 // rounds run before it (bits 1-3); the rest is the server's stream.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,12 +15,12 @@
 #include "itxcti_script.h"
 #include "libRPC.h"
 #include "liblog.h"
+#include "loopback_listener.h"
 
 namespace {
 
 IFFormat* g_format = nullptr;
-int g_listener = -1;
-int g_port = 0;
+testnet::LoopbackListener* g_listener = nullptr;
 
 int OnEvent(IFSession*, const char*, Params* psParams) {
   for (int i = 0; i < psParams->nCount; ++i) libRPC_GetDataString(&psParams->psParamList[i].sData, nullptr, nullptr);
@@ -37,15 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   liblog::SetLogPath("/nonexistent-fuzz-log");  // connection lines are not the point here
   int null = open("/dev/null", O_WRONLY);
   dup2(null, STDOUT_FILENO);
-  g_listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(g_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  listen(g_listener, 16);
-  socklen_t len = sizeof addr;
-  getsockname(g_listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  g_port = ntohs(addr.sin_port);
+  g_listener = new testnet::LoopbackListener(AF_INET, 16);
   g_format = libRPC_CreateIFFormat();
   libRPC_SetScript(g_format, kItxctiScript);
   return 0;
@@ -56,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IFSession* session = libRPC_CreateSession(g_format);
   libRPC_SetSocketHandler(session, OnSocket, OnSocket);
   libRPC_SetEventHandler(session, nullptr, OnEvent);
-  if (libRPC_RemoteConnect(session, "127.0.0.1", g_port, 0, 2, 1500) == 1) {
-    int server = accept(g_listener, nullptr, nullptr);
+  if (libRPC_RemoteConnect(session, "127.0.0.1", g_listener->Port(), 0, 2, 1500) == 1) {
+    int server = g_listener->Accept(-1);
     // The first round sends the first heartbeat. After it the session reconnects only when
     // 30 s have passed, so a lost connection never leads to a listener nobody serves.
     libRPC_DispatchEvent(session, -1, -1);

@@ -13,43 +13,28 @@
 #include <vector>
 
 #include "libRPC.h"
+#include "loopback_listener.h"
 
 namespace rpctest {
 
 class Peer {
  public:
-  Peer() {
-    listen_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(listen_, 4);
-    socklen_t len = sizeof addr;
-    getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
-  ~Peer() {
-    CloseClient();
-    if (listen_ >= 0) close(listen_);
-  }
-  int port() const { return port_; }
+  Peer() : listener_(AF_INET, 4) {}
+  ~Peer() { CloseClient(); }
+  int port() const { return listener_.Port(); }
 
   bool Accept(int timeoutMs = 5000) {
-    pollfd p{listen_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) != 1) return false;
+    const int fd = listener_.Accept(timeoutMs);
+    if (fd < 0) return false;
     CloseClient();
-    client_ = accept(listen_, nullptr, nullptr);
-    return client_ >= 0;
+    client_ = fd;
+    return true;
   }
   void CloseClient() {
     if (client_ >= 0) close(client_);
     client_ = -1;
   }
-  void StopListening() {
-    close(listen_);
-    listen_ = -1;
-  }
+  void StopListening() { listener_.Close(); }
 
   // One whole message (header and body), or empty after the time-out or a close.
   std::vector<char> Read(int timeoutMs = 5000) {
@@ -92,9 +77,8 @@ class Peer {
     return true;
   }
 
-  int listen_ = -1;
+  testnet::LoopbackListener listener_;
   int client_ = -1;
-  int port_ = 0;
 };
 
 // The transaction id of a received message.

@@ -1,5 +1,5 @@
-// What the socket tests share: a private log directory read back line by line, and loopback
-// TCP listeners that accept on a thread of their own.
+// What the socket tests share: a private log directory read back line by line, the loopback
+// listener (loopback_listener.h), and a private network namespace.
 #pragma once
 
 #include <arpa/inet.h>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "liblog.h"
+#include "loopback_listener.h"
 
 namespace sockettest {
 
@@ -85,79 +86,8 @@ class CapturedLog {
   std::string dir_;
 };
 
-// A listening TCP socket on 127.0.0.1 or ::1 with a kernel-chosen port.
-class Listener {
- public:
-  explicit Listener(int family = AF_INET, int backlog = 8) : family_(family) {
-    fd_ = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_storage address{};
-    socklen_t length;
-    if (family == AF_INET) {
-      auto* sin = reinterpret_cast<sockaddr_in*>(&address);
-      sin->sin_family = AF_INET;
-      sin->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      length = sizeof *sin;
-    } else {
-      auto* sin6 = reinterpret_cast<sockaddr_in6*>(&address);
-      sin6->sin6_family = AF_INET6;
-      sin6->sin6_addr = in6addr_loopback;
-      length = sizeof *sin6;
-    }
-    bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
-    listen(fd_, backlog);
-    length = sizeof address;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
-                                    : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-  }
-  ~Listener() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-
-  int Port() const { return port_; }
-  int Fd() const { return fd_; }
-  const char* Host() const { return family_ == AF_INET ? "127.0.0.1" : "::1"; }
-
-  // The next connection, waiting at most `ms`; -1 when none came.
-  int Accept(int ms = 5000) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, ms) != 1) return -1;
-    return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  }
-
- private:
-  int family_;
-  int fd_ = -1;
-  int port_ = 0;
-};
-
-// A port on 127.0.0.1 that is bound but not listening: connects to it are refused, and no one
-// else can take it while the object lives.
-class RefusingPort {
- public:
-  RefusingPort() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-    socklen_t length = sizeof sin;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&sin), &length);
-    port_ = ntohs(sin.sin_port);
-  }
-  ~RefusingPort() { close(fd_); }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  int Port() const { return port_; }
-
- private:
-  int fd_;
-  int port_;
-};
+using Listener = testnet::LoopbackListener;
+using testnet::RefusingPort;
 
 // Brings the loopback interface of the current network namespace up or down.
 inline bool SetLoopback(bool up) {

@@ -2,8 +2,6 @@
 // records the request bytes and runs the test's script on the connection.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,24 +10,17 @@
 #include <string>
 #include <thread>
 
+#include "loopback_listener.h"
+
 namespace vantrik {
 
 class LoopbackServer {
  public:
   using Script = std::function<void(int fd)>;
 
-  explicit LoopbackServer(Script script) : script_(std::move(script)) {
-    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(listen_, 4);
-    socklen_t len = sizeof addr;
-    getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+  explicit LoopbackServer(Script script) : script_(std::move(script)), listener_(AF_INET, 4) {
     thread_ = std::thread([this] {
-      int fd = accept(listen_, nullptr, nullptr);
+      int fd = listener_.Accept(-1);
       if (fd < 0) return;
       char buf[10];
       std::size_t got = 0;
@@ -44,11 +35,10 @@ class LoopbackServer {
     });
   }
   ~LoopbackServer() {
-    shutdown(listen_, SHUT_RDWR);
+    listener_.Shutdown();
     thread_.join();
-    close(listen_);
   }
-  int port() const { return port_; }
+  int port() const { return listener_.Port(); }
   // Valid once the client's exchange has ended.
   const std::string& request() const { return request_; }
 
@@ -75,8 +65,7 @@ class LoopbackServer {
 
  private:
   Script script_;
-  int listen_ = -1;
-  int port_ = 0;
+  testnet::LoopbackListener listener_;
   std::string request_;
   std::thread thread_;
 };
