@@ -1,15 +1,14 @@
-// The hosted control on a thread of its own, as the agent window uses it: created by its class
-// ID, given the administrator's login, logged in, monitoring started.
+// The console's administrator monitoring: the CTI client control on a thread of its own
+// (host::ControlThread), created by its class ID, given the administrator's login, logged in,
+// monitoring started, and its answers and events turned into the callbacks below.
 //
-// The control's calls are synchronous, and a CTI server that stops answering holds one for up
-// to three minutes; here the calls, the control's timer and its session run on the control's
-// thread, so the window never waits for them. What the control answers and fires comes back
-// to the GUI thread through the callbacks below, in the order it happened; the monitoring
-// events of one round of the control's messages arrive together, in their order.
+// Nothing here waits for the CTI server: the calls run on the control's thread and come back
+// to the GUI thread in the order they happened; the monitoring events of one round of the
+// control's messages arrive together, in their order.
 //
-// The AgentControl owns the thread and the control. Destroying it releases the control on its
-// thread (which logs out) and waits a few seconds for that; a thread still stuck in a call to
-// a silent server then is left to end with the process, and reports nothing more.
+// The AgentControl owns the host and with it the control. Destroying it releases the control
+// on its thread (which logs out) and waits kStopWaitMs for that; a thread still stuck in a
+// call to a silent server then is left to end with the process, and reports nothing more.
 #pragma once
 
 #include <QByteArray>
@@ -20,8 +19,7 @@
 #include <vector>
 
 #include "agents/agent_state.h"
-
-class QThread;
+#include "control_thread.h"
 
 namespace vantrik {
 
@@ -54,14 +52,13 @@ class AgentControl : public QObject {
   std::function<void(const std::vector<AgentMonitoringEvent>& events)> monitoringData;
 
   // How long the destructor waits for the control to let go.
-  static constexpr int kStopWaitMs = 3000;
+  static constexpr int kStopWaitMs = host::ControlThread::kStopWaitMs;
 
  private:
-  class Worker;
-  struct Relay;
-  QThread* thread_;
-  Worker* worker_;
-  std::shared_ptr<Relay> relay_;
+  void Flush();
+
+  host::ControlThread* control_;
+  std::vector<AgentMonitoringEvent> round_;
   bool started_ = false;
 };
 

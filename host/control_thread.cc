@@ -1,0 +1,127 @@
+#include "control_thread.h"
+
+#include <QMetaObject>
+#include <QThread>
+#include <mutex>
+#include <vector>
+
+namespace host {
+
+// The way back to the caller's thread. The worker posts through it; once the ControlThread is
+// gone it posts nothing, so a worker outliving it (stuck in a call) never reaches a dead
+// object.
+struct ControlThread::Relay {
+  std::mutex lock;
+  ControlThread* target = nullptr;
+
+  void Post(std::function<void(ControlThread*)> fn) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (target == nullptr) return;
+    ControlThread* t = target;
+    QMetaObject::invokeMethod(t, [t, fn = std::move(fn)] { fn(t); }, Qt::QueuedConnection);
+  }
+};
+
+// Lives on the control's thread and owns the control there.
+class ControlThread::Worker : public QObject {
+ public:
+  explicit Worker(std::shared_ptr<Relay> relay) : relay_(std::move(relay)) {}
+
+  void Create(const std::string& name) {
+    std::string why;
+    client_ = TKavlonClient::Create(name, &why);
+    if (!client_) {
+      const QString text = QString::fromStdString(why);
+      relay_->Post([text](ControlThread* t) { emit t->createFailed(text); });
+      return;
+    }
+    connect(client_.get(), &ControlEvents::happened, this,
+            [this](const ControlEvent& e) { events_.push_back(e); });
+    connect(client_.get(), &ControlEvents::roundDone, this, [this] { Flush(true); });
+    relay_->Post([](ControlThread* t) {
+      t->created_ = true;
+      emit t->created();
+    });
+  }
+
+  void Run(const std::function<void(TKavlonClient&)>& work, std::function<void()> back) {
+    if (!client_) {
+      relay_->Post([](ControlThread* t) { --t->pending_; });
+      return;
+    }
+    work(*client_);
+    Flush(false);
+    relay_->Post([back = std::move(back)](ControlThread* t) {
+      --t->pending_;
+      if (back) back();
+    });
+  }
+
+  // The control goes on its own thread, then the thread's loop ends.
+  void Stop() {
+    client_.reset();
+    QThread::currentThread()->quit();
+  }
+
+ private:
+  // Hands the events gathered so far to the caller's thread in one piece; a round of the
+  // control's messages that fired nothing costs the caller's thread nothing.
+  void Flush(bool roundDone) {
+    if (events_.empty()) return;
+    std::vector<ControlEvent> batch;
+    batch.swap(events_);
+    relay_->Post([batch = std::move(batch), roundDone](ControlThread* t) {
+      for (const ControlEvent& e : batch) t->Deliver(e);
+      if (roundDone) emit t->roundDone();
+    });
+  }
+
+  std::shared_ptr<Relay> relay_;
+  std::unique_ptr<TKavlonClient> client_;
+  std::vector<ControlEvent> events_;
+};
+
+ControlThread::ControlThread(const QString& threadName, QObject* parent)
+    : ControlEvents(parent), thread_(new QThread()), relay_(std::make_shared<Relay>()) {
+  relay_->target = this;
+  thread_->setObjectName(threadName);
+  worker_ = new Worker(relay_);
+  worker_->moveToThread(thread_);
+  thread_->start();
+}
+
+ControlThread::~ControlThread() {
+  {
+    std::lock_guard<std::mutex> hold(relay_->lock);
+    relay_->target = nullptr;
+  }
+  Worker* w = worker_;
+  QMetaObject::invokeMethod(w, [w] { w->Stop(); }, Qt::QueuedConnection);
+  if (thread_->wait(kStopWaitMs)) {
+    delete worker_;
+    delete thread_;
+    return;
+  }
+  // The thread is inside a call that has not come back. Destroying a running thread would
+  // abort the program, so it and its worker are kept, reachable, until the process ends; the
+  // call's end lets the thread finish by itself.
+  static auto* abandoned = new std::vector<std::pair<QThread*, Worker*>>();
+  abandoned->emplace_back(thread_, worker_);
+}
+
+void ControlThread::Create(const std::string& name) {
+  if (createAsked_) return;
+  createAsked_ = true;
+  Worker* w = worker_;
+  QMetaObject::invokeMethod(w, [w, name] { w->Create(name); }, Qt::QueuedConnection);
+}
+
+void ControlThread::Enqueue(std::function<void(TKavlonClient&)> work, std::function<void()> back) {
+  ++pending_;
+  Worker* w = worker_;
+  QMetaObject::invokeMethod(
+      w, [w, work = std::move(work), back = std::move(back)]() mutable { w->Run(work, std::move(back)); },
+      Qt::QueuedConnection);
+}
+
+}  // namespace host
