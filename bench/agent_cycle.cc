@@ -17,8 +17,8 @@
 
 #include "agents/agent_state.h"
 #include "settings/console_state.h"
-#include "ui/adv_grid.h"
-#include "ui/frm_agent_state.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/agent_window/frm_agent_state.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include "load_figures.h"
 #include "settings/console_state.h"
 #include "supervision/health.h"
-#include "ui/frm_agent_state.h"
-#include "ui/frm_ivr_mon.h"
-#include "ui/frm_main.h"
+#include "ui/agent_window/frm_agent_state.h"
+#include "ui/main/frm_ivr_mon.h"
+#include "ui/main/frm_main.h"
 #include "web/board_host.h"
 
 namespace {

@@ -27,11 +27,11 @@
 #include "db/dm_mysql.h"
 #include "registry.h"
 #include "settings/console_state.h"
-#include "ui/adv_grid.h"
-#include "ui/channel_view.h"
-#include "ui/frm_agent_state.h"
-#include "ui/frm_config.h"
-#include "ui/frm_main.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/grid/channel_view.h"
+#include "ui/agent_window/frm_agent_state.h"
+#include "ui/dialogs/frm_config.h"
+#include "ui/main/frm_main.h"
 #include "tiles/tile_text.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "settings/app_texts.h"
 #include "settings/console_state.h"
 #include "settings/settings.h"
-#include "ui/frm_main.h"
-#include "ui/instance_guard.h"
-#include "ui/message_box.h"
+#include "ui/main/frm_main.h"
+#include "ui/dialogs/instance_guard.h"
+#include "ui/dialogs/message_box.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

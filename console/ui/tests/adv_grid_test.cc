@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "ui/adv_grid.h"
-#include "ui/scroll_bar_pictures.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/grid/scroll_bar_pictures.h"
 #include "ui/tests/console_fixture.h"
-#include "ui/tile_glyphs.h"
+#include "ui/grid/tile_glyphs.h"
 #include "tiles/tile_markup.h"
 
 namespace vantrik {

@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QListWidget>
 
-#include "control_host/agent_control.h"
+#include "monitoring/agent_control.h"
 #include "shell_integration_support.h"
-#include "ui/adv_grid.h"
-#include "ui/frm_agent_state.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/agent_window/frm_agent_state.h"
 #include "ui/tests/console_fixture.h"
 
 namespace vantrik {

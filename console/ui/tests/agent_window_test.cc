@@ -9,8 +9,8 @@
 #include "settings/reg_util.h"
 #include "settings/app_texts.h"
 #include "settings/win_colour.h"
-#include "ui/adv_grid.h"
-#include "ui/frm_agent_state.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/agent_window/frm_agent_state.h"
 #include "ui/tests/console_fixture.h"
 
 namespace vantrik {

@@ -5,8 +5,8 @@
 
 #include "settings/profile_file.h"
 #include "settings/win_colour.h"
-#include "ui/adv_grid.h"
-#include "ui/frm_config.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/dialogs/frm_config.h"
 #include "ui/tests/console_fixture.h"
 
 namespace vantrik {

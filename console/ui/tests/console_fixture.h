@@ -22,7 +22,7 @@
 #include "db/dm_mysql.h"
 #include "registry.h"
 #include "settings/console_state.h"
-#include "ui/frm_main.h"
+#include "ui/main/frm_main.h"
 
 namespace vantrik {
 

@@ -1,6 +1,6 @@
 // What the console does with its single-instance lock at start: run, end after the "already
 // running" box, or warn that it runs unguarded, each in a runtime directory of the test's own.
-#include "ui/instance_guard.h"
+#include "ui/dialogs/instance_guard.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -13,11 +13,11 @@
 #include "settings/profile_file.h"
 #include "settings/reg_util.h"
 #include "settings/win_colour.h"
-#include "ui/adv_grid.h"
-#include "ui/channel_panel.h"
-#include "ui/channel_view.h"
-#include "ui/frm_ivr_mon.h"
-#include "ui/log_panel.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/grid/channel_panel.h"
+#include "ui/grid/channel_view.h"
+#include "ui/main/frm_ivr_mon.h"
+#include "ui/main/log_panel.h"
 #include "ui/tests/console_fixture.h"
 
 namespace vantrik {

@@ -9,10 +9,10 @@
 #include <cstdio>
 
 #include "chanstat/tests/loopback_server.h"
-#include "ui/adv_grid.h"
-#include "ui/channel_view.h"
-#include "ui/frm_ivr_mon.h"
-#include "ui/operation_log.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/grid/channel_view.h"
+#include "ui/main/frm_ivr_mon.h"
+#include "ui/main/operation_log.h"
 #include "ui/tests/console_fixture.h"
 
 namespace vantrik {

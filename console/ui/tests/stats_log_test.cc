@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "clock.h"
-#include "ui/operation_log.h"
+#include "ui/main/operation_log.h"
 #include "ui/tests/console_fixture.h"
 
 namespace vantrik {

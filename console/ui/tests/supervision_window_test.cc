@@ -13,13 +13,13 @@
 #include "settings/app_texts.h"
 #include "settings/profile_file.h"
 #include "settings/reg_util.h"
-#include "ui/adv_grid.h"
-#include "ui/channel_panel.h"
-#include "ui/frm_agent_state.h"
-#include "ui/frm_config.h"
-#include "ui/health_bar.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/grid/channel_panel.h"
+#include "ui/agent_window/frm_agent_state.h"
+#include "ui/dialogs/frm_config.h"
+#include "ui/widgets/health_bar.h"
 #include "ui/tests/console_fixture.h"
-#include "ui/wallboard_view.h"
+#include "ui/wallboard/wallboard_view.h"
 
 namespace vantrik {
 namespace {

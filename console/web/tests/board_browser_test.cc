@@ -17,11 +17,11 @@
 #include <QTcpServer>
 #include <fstream>
 
-#include "ui/adv_grid.h"
-#include "ui/channel_panel.h"
-#include "ui/frm_agent_state.h"
-#include "ui/frm_ivr_mon.h"
-#include "ui/header_counters.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/grid/channel_panel.h"
+#include "ui/agent_window/frm_agent_state.h"
+#include "ui/main/frm_ivr_mon.h"
+#include "ui/main/header_counters.h"
 #include "ui/tests/console_fixture.h"
 #include "web/board_host.h"
 #include "web/tests/devtools.h"

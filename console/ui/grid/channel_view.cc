@@ -1,4 +1,4 @@
-#include "ui/channel_view.h"
+#include "ui/grid/channel_view.h"
 
 #include <QComboBox>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "settings/console_state.h"
 #include "settings/text_cp949.h"
 #include "settings/win_colour.h"
-#include "ui/adv_grid.h"
+#include "ui/grid/adv_grid.h"
 #include "tiles/tile_text.h"
 
 namespace vantrik {

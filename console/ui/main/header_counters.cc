@@ -1,4 +1,4 @@
-#include "ui/header_counters.h"
+#include "ui/main/header_counters.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,8 +8,8 @@
 #include "settings/console_state.h"
 #include "settings/header_figures.h"
 #include "settings/win_colour.h"
-#include "ui/paint_pair.h"
-#include "ui/trend_chart.h"
+#include "ui/widgets/paint_pair.h"
+#include "ui/widgets/trend_chart.h"
 
 namespace vantrik {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/trend_chart.h"
+#include "ui/widgets/trend_chart.h"
 
 #include <QPainter>
 #include <QPolygonF>

@@ -1,4 +1,4 @@
-#include "ui/operation_log.h"
+#include "ui/main/operation_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "ui/health_bar.h"
+#include "ui/widgets/health_bar.h"
 
 #include <QLabel>
 

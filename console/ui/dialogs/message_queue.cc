@@ -1,4 +1,4 @@
-#include "ui/message_queue.h"
+#include "ui/dialogs/message_queue.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "ui/tile_glyphs.h"
+#include "ui/grid/tile_glyphs.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

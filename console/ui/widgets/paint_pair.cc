@@ -1,4 +1,4 @@
-#include "ui/paint_pair.h"
+#include "ui/widgets/paint_pair.h"
 
 #include <QPalette>
 #include <QWidget>

@@ -1,9 +1,9 @@
-#include "ui/log_panel.h"
+#include "ui/main/log_panel.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "ui/operation_log.h"
+#include "ui/main/operation_log.h"
 
 namespace vantrik {
 

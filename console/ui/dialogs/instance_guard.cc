@@ -1,4 +1,4 @@
-#include "ui/instance_guard.h"
+#include "ui/dialogs/instance_guard.h"
 
 #include <cstdio>
 

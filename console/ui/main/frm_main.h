@@ -17,7 +17,7 @@
 #include "supervision/alarms.h"
 #include "supervision/health.h"
 #include "supervision/trend.h"
-#include "ui/frm_agent_state.h"
+#include "ui/agent_window/frm_agent_state.h"
 #include "web/board_model.h"
 
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "ui/tab_bar_style.h"
+#include "ui/main/tab_bar_style.h"
 
 #include <QApplication>
 #include <QStyleFactory>

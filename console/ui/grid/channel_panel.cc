@@ -1,4 +1,4 @@
-#include "ui/channel_panel.h"
+#include "ui/grid/channel_panel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -9,10 +9,10 @@
 #include "settings/app_texts.h"
 #include "settings/header_figures.h"
 #include "settings/reg_util.h"
-#include "ui/adv_grid.h"
-#include "ui/channel_view.h"
-#include "ui/health_bar.h"
-#include "ui/paint_pair.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/grid/channel_view.h"
+#include "ui/widgets/health_bar.h"
+#include "ui/widgets/paint_pair.h"
 #include "tiles/tile_text.h"
 
 namespace vantrik {

@@ -1,4 +1,4 @@
-#include "ui/frm_ivr_mon.h"
+#include "ui/main/frm_ivr_mon.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -7,10 +7,10 @@
 
 #include "chanstat/channel_poll.h"
 #include "settings/console_state.h"
-#include "ui/adv_grid.h"
-#include "ui/channel_panel.h"
-#include "ui/channel_view.h"
-#include "ui/frm_main.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/grid/channel_panel.h"
+#include "ui/grid/channel_view.h"
+#include "ui/main/frm_main.h"
 #include "tiles/tile_text.h"
 
 namespace vantrik {

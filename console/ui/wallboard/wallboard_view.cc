@@ -1,4 +1,4 @@
-#include "ui/wallboard_view.h"
+#include "ui/wallboard/wallboard_view.h"
 
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -16,12 +16,12 @@
 #include "settings/console_state.h"
 #include "settings/reg_util.h"
 #include "supervision/health_text.h"
-#include "ui/adv_grid.h"
-#include "ui/channel_view.h"
-#include "ui/frm_agent_state.h"
-#include "ui/health_bar.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/grid/channel_view.h"
+#include "ui/agent_window/frm_agent_state.h"
+#include "ui/widgets/health_bar.h"
 #include "tiles/tile_text.h"
-#include "ui/trend_chart.h"
+#include "ui/widgets/trend_chart.h"
 
 namespace vantrik {
 namespace {

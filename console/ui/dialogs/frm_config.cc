@@ -1,4 +1,4 @@
-#include "ui/frm_config.h"
+#include "ui/dialogs/frm_config.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

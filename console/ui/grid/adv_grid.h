@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/tile_glyphs.h"
+#include "ui/grid/tile_glyphs.h"
 
 namespace vantrik {
 

@@ -20,7 +20,7 @@
 #include "db/agent_directory.h"
 #include "supervision/alarms.h"
 #include "supervision/health.h"
-#include "ui/message_queue.h"
+#include "ui/dialogs/message_queue.h"
 
 class QComboBox;
 class QLabel;

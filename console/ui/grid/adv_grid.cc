@@ -1,11 +1,11 @@
-#include "ui/adv_grid.h"
+#include "ui/grid/adv_grid.h"
 
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
 
 #include "settings/text_cp949.h"
-#include "ui/scroll_bar_pictures.h"
+#include "ui/grid/scroll_bar_pictures.h"
 #include "tiles/tile_markup.h"
 
 namespace vantrik {

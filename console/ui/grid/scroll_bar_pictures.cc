@@ -1,4 +1,4 @@
-#include "ui/scroll_bar_pictures.h"
+#include "ui/grid/scroll_bar_pictures.h"
 
 #include <QApplication>
 #include <QPainter>

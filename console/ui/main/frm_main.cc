@@ -1,4 +1,4 @@
-#include "ui/frm_main.h"
+#include "ui/main/frm_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,19 +23,19 @@
 #include "settings/reg_util.h"
 #include "settings/text_cp949.h"
 #include "sound.h"
-#include "ui/adv_grid.h"
-#include "ui/channel_panel.h"
-#include "ui/channel_view.h"
-#include "ui/frm_config.h"
-#include "ui/frm_ivr_mon.h"
-#include "ui/header_counters.h"
-#include "ui/health_bar.h"
-#include "ui/trend_chart.h"
-#include "ui/wallboard_view.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/grid/channel_panel.h"
+#include "ui/grid/channel_view.h"
+#include "ui/dialogs/frm_config.h"
+#include "ui/main/frm_ivr_mon.h"
+#include "ui/main/header_counters.h"
+#include "ui/widgets/health_bar.h"
+#include "ui/widgets/trend_chart.h"
+#include "ui/wallboard/wallboard_view.h"
 #include "web/board_host.h"
-#include "ui/log_panel.h"
+#include "ui/main/log_panel.h"
 #include "tiles/tile_text.h"
-#include "ui/tab_bar_style.h"
+#include "ui/main/tab_bar_style.h"
 
 namespace vantrik {
 namespace {
@@ -149,59 +149,6 @@ TfrmZEPACTI_Mon::TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidge
 TfrmZEPACTI_Mon::~TfrmZEPACTI_Mon() {
   webBoard.reset();
   delete wallboard;
-}
-
-void TfrmZEPACTI_Mon::OpenWebBoard() {
-  WebBoard::Hooks hooks;
-  hooks.log = [this](const std::string& cp949) { ShowLogView(1, cp949); };
-  hooks.message = [this](const QString& text) {
-    if (showBoardMessage) showBoardMessage(text);
-  };
-  hooks.inputs = [this] {
-    BoardInputs in;
-    in.console = &Globals();
-    in.agents = frmAgent_State != nullptr ? &frmAgent_State->AgentStates() : nullptr;
-    in.health = &health;
-    in.alarms = &alarms;
-    in.trend = &trend;
-    in.ctiCounts = ctiCounts;
-    in.ivrCounts = ivrCounts;
-    in.calls = callFigures;
-    in.queueAlarm = queueAlarm_;
-    in.now = std::time(nullptr);
-    return in;
-  };
-  webBoard = WebBoard::Open(config_, hooks);
-}
-
-void TfrmZEPACTI_Mon::BoardChanged(int sections) {
-  if (webBoard) webBoard->Changed(sections);
-}
-
-// The wallboard is made the first time it is asked for: most consoles never show one, and its
-// grids and labels would cost memory all day.
-void TfrmZEPACTI_Mon::ToggleWallboard() {
-  if (wallboard == nullptr) {
-    WallboardView::Sources sources;
-    sources.trend = &trend;
-    sources.alarms = &alarms;
-    sources.health = &health;
-    sources.agents = [this]() -> const AgentTable* {
-      return frmAgent_State != nullptr ? &frmAgent_State->AgentStates() : nullptr;
-    };
-    wallboard = new WallboardView(sources);
-  }
-  if (wallboard->isVisible()) {
-    wallboard->Leave();
-    return;
-  }
-  wallboard->Open();
-  CopyCallFigures();
-}
-
-void TfrmZEPACTI_Mon::CopyCallFigures() {
-  const QLabel* calls[4] = {pTotCall, pConnectCall, pOutbound, pMissCall};
-  for (int i = 0; i < 4; ++i) wallboard->callFigures[static_cast<std::size_t>(i)]->setText(calls[i]->text());
 }
 
 void TfrmZEPACTI_Mon::StartTimers() {
@@ -376,105 +323,6 @@ void TfrmZEPACTI_Mon::Init_Parm() {
 }
 
 void TfrmZEPACTI_Mon::Init_Screen_Grid() { Panel1->Init_Screen_Grid(); }
-
-void TfrmZEPACTI_Mon::Screen_Display(const std::string& body) {
-  try {
-    ConsoleState& g = Globals();
-    ++g.CtiReplyCount;
-    ChannelCounts counts;
-    ParseChanstatBody(body, &g.CtiChannels, &counts, &g.CtiShownCount);
-    if (g.CtiReplyCount >= 3) {
-      g.CtiShownCount = kCtiChannels;
-      g.CtiReplyCount = 0;
-    }
-    Panel1->ShowCounts(counts);
-    ctiCounts = counts;
-    Init_Screen_Grid();
-    BoardChanged(BoardModel::kCti);
-  } catch (...) {
-    // A reply that cannot be shown leaves the grid as it was.
-  }
-}
-
-void TfrmZEPACTI_Mon::SocketSendData(std::function<void()> done) {
-  const ChanstatRequest req = PollRequestFor(kCtiPollVariant, ctiPort);
-  poll_->Start(req, [this, done](const ChanstatResult& result) {
-    auto log = [this](const std::string& line) { ShowLogView(1, line); };
-    if (result.outcome == ChanstatOutcome::kReply) health.Succeeded(HealthSource::kCtiPoll, std::time(nullptr));
-    else health.Failed(HealthSource::kCtiPoll, std::time(nullptr));
-    if (LogPollOutcome(kCtiPollVariant, result, log)) Screen_Display(result.body);
-    if (done) done();
-  });
-}
-
-void TfrmZEPACTI_Mon::timer_LTCTimer() {
-  timer_LTC->stop();
-  if (poll_->Busy()) return;
-  try {
-    SocketSendData([this] {
-      timer_LTC->setInterval(3010);
-      timer_LTC->start();
-    });
-  } catch (...) {
-    // Polling stops, as it always has when a poll fails unexpectedly.
-  }
-}
-
-void TfrmZEPACTI_Mon::Timer_CallLogTimer() {
-  Timer_CallLog->stop();
-  dm_->SELECT_Tot_Call_log([this](const vdb::CallStats& stats) {
-    if (dm_->LastCode() == vdb::kStatsOk) health.Succeeded(HealthSource::kDatabase, std::time(nullptr));
-    else health.Failed(HealthSource::kDatabase, std::time(nullptr));
-    Panel12->ShowCallStats(stats);
-    callFigures = {true, stats.Total(), stats.Inbound(), stats.Outbound(), stats.Missed()};
-    BoardChanged(BoardModel::kHeader);
-    Timer_CallLog->setInterval(300000);
-    Timer_CallLog->start();
-  });
-}
-
-void TfrmZEPACTI_Mon::Timer_AgentStateTimer() {
-  Supervise();
-  Panel12->ShowAgentCounters(queueAlarm_, blink_);
-}
-
-// Once a second: the trend's sample, the session's missed rounds, the status bar and banners,
-// the alarms and the tone at an alarm's onset.
-void TfrmZEPACTI_Mon::Supervise() {
-  const ConsoleState& g = Globals();
-  const std::time_t now = std::time(nullptr);
-  struct tm local;
-  localtime_r(&now, &local);
-  trend.Add({now, g.QueueCount, g.ReadyCount, g.LoginCount},
-            (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday);
-  if (frmAgent_State != nullptr) frmAgent_State->CheckSession(now);
-  sbHealth->Refresh(health);
-  const auto stale = [&](HealthSource s) {
-    const SourceHealth& h = health.Get(s);
-    return h.lastGood != 0 ? h.lastGood : h.failingSince;
-  };
-  Panel1->ShowStale(health.Stale(HealthSource::kCtiPoll), stale(HealthSource::kCtiPoll));
-  if (frmIVR_Mon != nullptr) {
-    frmIVR_Mon->Panel_IVR->ShowStale(health.Stale(HealthSource::kIvrPoll), stale(HealthSource::kIvrPoll));
-  }
-  if (wallboard != nullptr && wallboard->isVisible()) {
-    wallboard->Refresh();
-    CopyCallFigures();
-  }
-  blink_ = !blink_;
-  const bool queueAlarm = QueueAlarm(alarms, g.QueueCount);
-  BoardChanged(BoardModel::kHeader | BoardModel::kHealth | BoardModel::kTrend);
-  int onsets = queueAlarm && !queueAlarm_ ? 1 : 0;
-  queueAlarm_ = queueAlarm;
-  if (frmAgent_State != nullptr) onsets += frmAgent_State->TakeAlarmOnsets();
-  if (onsets > 0) {
-    ShowLogView(1, ToCp949(U("알람: %1건 시작 (대기고객 %2)").arg(onsets).arg(g.QueueCount)));
-    if (alarms.sound) {
-      const std::string& tone = AlarmToneWave();
-      platform::PlaySoundMemory(tone.data(), tone.size(), false);
-    }
-  }
-}
 
 void TfrmZEPACTI_Mon::bConfigClick() {
   TfrmConfig dialog(config_, this);
