@@ -49,9 +49,10 @@ int DecimalOrZero(const std::string& text) {
   return static_cast<int>(value);
 }
 
-int AgentRowsFor(int columns) {
+int AgentRowsFor(int columns, int agents) {
   if (columns <= 0) return 0;
-  return 100 / columns + (100 % columns != 0 ? 1 : 0);
+  const int tiles = agents > 100 ? agents : 100;
+  return tiles / columns + (tiles % columns != 0 ? 1 : 0);
 }
 
 }  // namespace vantrik

@@ -59,7 +59,8 @@ class AgentTable {
 // anything that is not one (the empty text included) or does not fit 32 bits.
 int DecimalOrZero(const std::string& text);
 
-// Rows for 100 tiles in `columns` columns: 100 div columns, plus 1 when it does not divide.
-int AgentRowsFor(int columns);
+// Rows for the agent grid in `columns` columns: room for 100 tiles, or for every loaded agent
+// when there are more (the table takes 101), rounded up to whole rows.
+int AgentRowsFor(int columns, int agents = 0);
 
 }  // namespace vantrik

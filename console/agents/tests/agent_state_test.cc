@@ -89,10 +89,19 @@ TEST(AgentCountersTest, DecimalOrZero) {
   for (const auto& c : cases) EXPECT_EQ(DecimalOrZero(c.text), c.value) << "\"" << c.text << "\"";
 }
 
-TEST(AgentGeometryTest, RowsForOneHundredTiles) {
-  const int expected[][2] = {{1, 100}, {2, 50}, {3, 34}, {4, 25}, {5, 20}, {10, 10},
-                             {15, 7},  {20, 5}, {25, 4}, {30, 4}, {7, 15}};
-  for (const auto& c : expected) EXPECT_EQ(AgentRowsFor(c[0]), c[1]) << c[0] << " columns";
+TEST(AgentGeometryTest, RowsForOneHundredTilesOrEveryLoadedAgent) {
+  // {columns, agents, rows}
+  const int expected[][3] = {{1, 0, 100},  {2, 0, 50},   {3, 0, 34},   {4, 0, 25},  {5, 0, 20},
+                             {10, 0, 10},  {15, 0, 7},   {20, 0, 5},   {25, 0, 4},  {30, 0, 4},
+                             {7, 0, 15},   {10, 100, 10}, {1, 101, 101}, {2, 101, 51}, {4, 101, 26},
+                             {5, 101, 21}, {10, 101, 11}, {20, 101, 6},  {25, 101, 5}, {3, 101, 34},
+                             {30, 101, 4}, {0, 101, 0}};
+  for (const auto& c : expected) {
+    EXPECT_EQ(AgentRowsFor(c[0], c[1]), c[2]) << c[0] << " columns, " << c[1] << " agents";
+    if (c[0] > 0) {
+      EXPECT_GE(AgentRowsFor(c[0], c[1]) * c[0], c[1]) << "every agent has a cell";
+    }
+  }
 }
 
 }  // namespace

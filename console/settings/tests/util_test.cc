@@ -2,6 +2,8 @@
 // registry reads and writes by path.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "reg_test_dir.h"
 #include "registry.h"
 #include "settings/base64.h"
@@ -39,11 +41,23 @@ TEST(Decode3, ThreeRoundsOrNothing) {
   EXPECT_EQ(Decode3("YzFCNU5ISm5QVDA9"), "\xb0\xfc\xb8\xae");
 }
 
-TEST(SecondsToHMS, HoursAreNotLimited) {
-  EXPECT_EQ(SecondsToHMS(0), "00:00:00");
-  EXPECT_EQ(SecondsToHMS(86399), "23:59:59");
-  EXPECT_EQ(SecondsToHMS(3725), "01:02:05");
-  EXPECT_EQ(SecondsToHMS(360000), "100:00:00");
+TEST(SecondsToHMS, HoursAreNotLimitedAndNegativeTimesReadZero) {
+  const struct {
+    int seconds;
+    const char* text;
+  } cases[] = {
+      {0, "00:00:00"},
+      {86399, "23:59:59"},
+      {3725, "01:02:05"},
+      {360000, "100:00:00"},
+      {359999, "99:59:59"},
+      {INT_MAX, "596523:14:07"},
+      {-1, "00:00:00"},
+      {-75, "00:00:00"},
+      {-3600, "00:00:00"},
+      {INT_MIN, "00:00:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SecondsToHMS(c.seconds), c.text) << c.seconds;
 }
 
 class RegUtilTest : public RegTestDir {};

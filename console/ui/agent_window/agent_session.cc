@@ -38,8 +38,10 @@ void TfrmAgent_State::RoundArrived() {
 
 void TfrmAgent_State::CheckSession(std::time_t now) {
   HealthBoard* h = options_.health;
-  if (h != nullptr && lastRound_ != 0 && !awaitingRound_) {
-    // A round is due every 3 s; one that is more than a second late counts as missed.
+  if (h != nullptr && lastRound_ != 0) {
+    // A round is due every 3 s, counted from the last round or from the login that starts
+    // the rounds: one that is more than a second late counts as missed, so a login whose
+    // monitoring never starts turns the session late like any silence.
     h->SetMissed(HealthSource::kCtiSession, static_cast<int>((now - lastRound_ - 1) / 3), now);
   }
   if (h != nullptr && h->Stale(HealthSource::kCtiSession) && lastRound_ != 0) {
@@ -48,7 +50,8 @@ void TfrmAgent_State::CheckSession(std::time_t now) {
                              .arg(HealthTime(sh.lastGood != 0 ? sh.lastGood : sh.failingSince, now)));
     staleBanner->setVisible(true);
   } else if (awaitingRound_) {
-    staleBanner->setText(U("  CTI 서버에 다시 로그인했습니다. 상담원 상태를 새로 받는 중입니다."));
+    staleBanner->setText(logins_ > 1 ? U("  CTI 서버에 다시 로그인했습니다. 상담원 상태를 새로 받는 중입니다.")
+                                     : U("  CTI 서버에 로그인했습니다. 상담원 상태를 받는 중입니다."));
     staleBanner->setVisible(true);
   } else {
     staleBanner->setVisible(false);
@@ -153,6 +156,7 @@ void TfrmAgent_State::zepa_mononLoginOk() {
   if (options_.health != nullptr) options_.health->Succeeded(HealthSource::kCtiSession, now);
   lastRound_ = now;
   awaitingRound_ = true;
+  ++logins_;
   Message("ok", U("... 로그인...OK"));
 }
 

@@ -135,7 +135,7 @@ void TfrmAgent_State::FormCreate() {
     if (choice > 0 && choice < kColumnItemCount) {
       cbColCount->setCurrentIndex(choice);
       g.AgentColumns = cbColCount->itemText(choice).toInt();
-      g.AgentRows = AgentRowsFor(g.AgentColumns);
+      g.AgentRows = AgentRowsFor(g.AgentColumns, agents_.AgentCount());
     } else {
       // Nothing stored (or an index no item has): the box shows "5", the grid keeps 10 x 10.
       cbColCount->setCurrentIndex(kDefaultColumnItem);
@@ -168,7 +168,7 @@ void TfrmAgent_State::cbColCountChange(int index) {
     g.AgentColumns = cbColCount->itemText(index).toInt();
     advAgentState->SetColCount(g.AgentColumns);
     advAgentState->SetDefaultColWidth((Panel1->width() - 20) / g.AgentColumns);
-    g.AgentRows = AgentRowsFor(g.AgentColumns);
+    g.AgentRows = AgentRowsFor(g.AgentColumns, agents_.AgentCount());
     Init_Screen_Grid();
     RegWriteInteger(kMonitorKey, "Agent", index);
     g.AgentColumnChoice = index;
@@ -180,7 +180,8 @@ void TfrmAgent_State::cbColCountChange(int index) {
 // text is unchanged are left alone, so a repaint lays out only the tiles that changed.
 // A filter leaves out agents but keeps the order; without one every entry is shown in place.
 void TfrmAgent_State::Init_Screen_Grid() {
-  const ConsoleState& g = Globals();
+  ConsoleState& g = Globals();
+  g.AgentRows = AgentRowsFor(g.AgentColumns, agents_.AgentCount());
   advAgentState->SetColCount(g.AgentColumns);
   advAgentState->SetRowCount(g.AgentRows);
   inAlarm_.resize(static_cast<std::size_t>(agents_.AgentCount()), false);

@@ -118,6 +118,7 @@ class TfrmAgent_State : public QWidget {
   // The session: the last monitoring round, and whether the control logged in again since.
   std::time_t lastRound_ = 0;
   bool awaitingRound_ = false;
+  int logins_ = 0;  // logins so far: the first, then the automatic ones after a reconnect
   std::vector<bool> inAlarm_;  // by table entry
   int alarmOnsets_ = 0;
   QString groupFilter_;         // empty: every group

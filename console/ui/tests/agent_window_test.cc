@@ -107,11 +107,44 @@ TEST_F(AgentWindowTest, ADirectoryLongerThanTheTableIsCutAndSaidOnce) {
   TfrmAgent_State* w = Start();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->AgentStates().AgentCount(), 101);
-  // 10 x 10 cells show the first hundred; the 101st has a place only in the table.
-  EXPECT_NE(Shown(w, 9, 9).find("a100 "), std::string::npos);
   int said = 0;
-  for (const std::string& line : LogLines()) said += line.find("150") != std::string::npos ? 1 : 0;
+  for (const std::string& line : LogLines()) {
+    if (line.find("150") == std::string::npos) continue;
+    ++said;
+    EXPECT_NE(line.find("101명만 표시합니다"), std::string::npos) << line;
+  }
   EXPECT_EQ(said, 1);
+}
+
+// Every loaded agent has a tile at every column choice, the 101st included, and no cell is
+// left over for an agent that is not there.
+TEST_F(AgentWindowTest, EveryLoadedAgentHasATileAtEveryColumnChoice) {
+  for (int agents : {101, 150}) {
+    Directory(agents);
+    win_.reset();
+    TfrmAgent_State* w = Start();
+    ASSERT_NE(w, nullptr);
+    for (int item = 0; item < w->cbColCount->count(); ++item) {
+      w->cbColCount->setCurrentIndex(item);
+      w->cbColCountChange(item);
+      const AdvGrid* g = w->advAgentState;
+      const int columns = w->cbColCount->itemText(item).toInt();
+      ASSERT_EQ(g->ColCount(), columns);
+      int tiles = 0;
+      bool last = false;
+      for (int r = 0; r < g->RowCount(); ++r) {
+        for (int c = 0; c < g->ColCount(); ++c) {
+          const std::string text = Shown(w, c, r);
+          if (text.empty()) continue;
+          ++tiles;
+          last = last || text.find("a101 ") != std::string::npos;
+        }
+      }
+      EXPECT_EQ(tiles, 101) << agents << " agents, " << columns << " columns";
+      EXPECT_TRUE(last) << agents << " agents, " << columns << " columns";
+      EXPECT_LT((g->RowCount() - 1) * columns, 101) << "no empty row at the end";
+    }
+  }
 }
 
 TEST_F(AgentWindowTest, ColumnChoiceSetsTheRowsAndIsStored) {

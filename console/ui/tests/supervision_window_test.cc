@@ -155,10 +155,11 @@ TEST_F(SupervisionTest, TheAgentGridIsMarkedUntilTheFirstRoundAfterALoginAndWhen
   ShowWithoutTimers();
   TfrmAgent_State* w = win_->frmAgent_State;
   const std::time_t now = std::time(nullptr);
-  w->zepa_mononLoginOk();  // a login, first or after a reconnect
+  w->zepa_mononLoginOk();  // the first login
   w->CheckSession(now);
   EXPECT_TRUE(w->staleBanner->isVisible());
-  EXPECT_NE(w->staleBanner->text().toStdString().find("다시 로그인"), std::string::npos);
+  EXPECT_NE(w->staleBanner->text().toStdString().find("로그인했습니다"), std::string::npos);
+  EXPECT_EQ(w->staleBanner->text().toStdString().find("다시"), std::string::npos) << "only a re-login is 다시";
   EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kGreen);
   w->zepa_mononAgentMonitoringData({{"a1", "1", 3, 1}});
   w->CheckSession(std::time(nullptr));
@@ -170,11 +171,36 @@ TEST_F(SupervisionTest, TheAgentGridIsMarkedUntilTheFirstRoundAfterALoginAndWhen
   EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kRed);
   EXPECT_TRUE(w->staleBanner->isVisible());
   EXPECT_NE(w->staleBanner->text().toStdString().find("이후 상담원 상태를 받지 못했습니다"), std::string::npos);
+  // An automatic login after a reconnect says so.
+  w->zepa_mononLoginOk();
+  w->CheckSession(std::time(nullptr));
+  EXPECT_NE(w->staleBanner->text().toStdString().find("다시 로그인했습니다"), std::string::npos);
   // A refused login is red at once.
   w->zepa_mononAgentMonitoringData({{"a1", "1", 3, 1}});
   EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kGreen);
   w->zepa_mononLoginFail(-3, QByteArray("x"));
   EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kRed);
+}
+
+// A login whose monitoring never starts (StartAgentMonitoring refused, or no round ever
+// comes) turns late like any silence instead of waiting for ever.
+TEST_F(SupervisionTest, ALoginWithoutRoundsTurnsTheSessionLate) {
+  directory_ = {{"a1", "x", "10", Cp("고객상담팀"), "1"}};
+  ShowWithoutTimers();
+  TfrmAgent_State* w = win_->frmAgent_State;
+  const std::time_t login = std::time(nullptr);
+  w->zepa_mononLoginOk();
+  w->CheckSession(login + 2);
+  EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kGreen);
+  w->CheckSession(login + 5);
+  EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kAmber);
+  w->CheckSession(login + 11);
+  EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kRed);
+  EXPECT_NE(w->staleBanner->text().toStdString().find("이후 상담원 상태를 받지 못했습니다"), std::string::npos);
+  w->zepa_mononAgentMonitoringData({{"a1", "1", 3, 1}});
+  w->CheckSession(std::time(nullptr));
+  EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kGreen);
+  EXPECT_FALSE(w->staleBanner->isVisible());
 }
 
 TEST_F(SupervisionTest, TheWallboardOpensWithTheStoredGridsAndLeavesOnEscape) {
