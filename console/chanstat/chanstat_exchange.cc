@@ -137,23 +137,22 @@ void Pause(int ms, const std::atomic<bool>* cancel) {
   }
 }
 
-// How ReadExact bounds its waits.
+// What ReadExact reads. Each read has one deadline, the time-out counted from its start,
+// so a server that trickles small pieces cannot stretch it.
 enum class ReadWait {
-  // The header: every piece that arrives grants the whole time-out again, and silence before
-  // the first byte is the no-reply case.
-  kEachPiece,
-  // The body: one deadline for the whole read, so a trickle of small pieces cannot stretch it.
-  kOverall,
+  // The header: silence before its first byte is the no-reply case.
+  kHeader,
+  kBody,
 };
 
 // Reads exactly `want` bytes into *out. 1 complete; 0 nothing at all arrived in time (only for
-// kEachPiece); -1 the read ended early, *error says why and *out keeps what arrived. Bytes the
+// kHeader); -1 the read ended early, *error says why and *out keeps what arrived. Bytes the
 // system has already received are taken before any deadline is looked at, so what arrived in
 // time is never left behind.
 int ReadExact(int fd, std::size_t want, int timeoutMs, ReadWait wait,
               const std::atomic<bool>* cancel, std::string* out, std::string* error) {
   char buf[4096];
-  std::uint64_t deadline = platform::TickMs() + static_cast<std::uint64_t>(timeoutMs);
+  const std::uint64_t deadline = platform::TickMs() + static_cast<std::uint64_t>(timeoutMs);
   while (out->size() < want) {
     if (Cancelled(cancel)) {
       *error = "cancelled";
@@ -164,8 +163,6 @@ int ReadExact(int fd, std::size_t want, int timeoutMs, ReadWait wait,
     ssize_t n = recv(fd, buf, chunk, 0);  // the socket does not block
     if (n > 0) {
       out->append(buf, static_cast<std::size_t>(n));
-      if (wait == ReadWait::kEachPiece)
-        deadline = platform::TickMs() + static_cast<std::uint64_t>(timeoutMs);
       continue;
     }
     if (n == 0) {
@@ -184,7 +181,7 @@ int ReadExact(int fd, std::size_t want, int timeoutMs, ReadWait wait,
       return -1;
     }
     if (ready == 0) {
-      if (wait == ReadWait::kEachPiece && out->empty()) return 0;
+      if (wait == ReadWait::kHeader && out->empty()) return 0;
       *error = "Read time out after " + std::to_string(out->size()) + " of " +
                std::to_string(want) + " bytes";
       return -1;
@@ -210,7 +207,7 @@ ChanstatResult ChanstatExchange(const ChanstatRequest& req, const std::atomic<bo
   }
   if (req.pauseAfterSendMs > 0) Pause(req.pauseAfterSendMs, cancel);
 
-  int rc = ReadExact(fd.get(), kChanstatHeaderSize, req.timeoutMs, ReadWait::kEachPiece, cancel,
+  int rc = ReadExact(fd.get(), kChanstatHeaderSize, req.timeoutMs, ReadWait::kHeader, cancel,
                      &res.header, &res.error);
   if (rc == 0) {
     res.outcome = ChanstatOutcome::kTimeout;
@@ -223,7 +220,7 @@ ChanstatResult ChanstatExchange(const ChanstatRequest& req, const std::atomic<bo
   int length = ChanstatBodyLength(res.header);
   if (length > req.bodyLimit) length = req.bodyLimit;
   if (length > 0 && ReadExact(fd.get(), static_cast<std::size_t>(length), req.timeoutMs,
-                              ReadWait::kOverall, cancel, &res.body, &res.error) < 0) {
+                              ReadWait::kBody, cancel, &res.body, &res.error) < 0) {
     // What arrived is still the server's word on those channels and is shown; only a closing
     // program drops it.
     res.outcome = Cancelled(cancel) ? ChanstatOutcome::kReadError : ChanstatOutcome::kShortBody;

@@ -3,10 +3,10 @@
 // console state and writes no log lines, the caller turns the outcome into log lines and a
 // parse on the GUI thread.
 //
-// Every wait is bounded by the time-out: the connect (non-blocking, then poll), the first
-// reply byte, and each further piece of the header. The body gets one deadline, the time-out
-// counted from the start of its read, however many pieces it comes in, so a server that
-// trickles cannot hold a poll longer than that. Header and body are read whole even when TCP
+// Every wait is bounded by the time-out: the connect (non-blocking, then poll), the header and
+// the body. Header and body each get one deadline, the time-out counted from the start of
+// their read, however many pieces they come in, so a server that trickles cannot hold a poll
+// longer than that. Header and body are read whole even when TCP
 // delivers them in pieces; a body announced longer than the buffer is read up to the buffer
 // and the rest left unread.
 #pragma once

@@ -9,6 +9,7 @@
 #include <QWebSocket>
 #include <algorithm>
 
+#include "settings/log_text.h"
 #include "web/board_token.h"
 
 namespace vantrik {
@@ -110,7 +111,7 @@ BoardServerImpl::Reply BoardServerImpl::Answer(const QHttpServerRequest& request
                                                request.value("authorization").toStdString());
   if (!TokenMatches(options_.token, presented)) {
     Refused("웹 상황판: 토큰이 없거나 맞지 않는 " + std::string(upgrade ? "연결" : "요청") + " 거절 (" + peer + " " +
-            path.substr(0, 80) + ")");
+            CutUtf8(path, 80) + ")");
     return {403, kText, "403 Forbidden: token required\n"};
   }
   if (request.method() != QHttpServerRequest::Method::Get) return {405, kText, "405 Method Not Allowed\n"};

@@ -21,7 +21,8 @@ bool ParseFault(const std::string& name, Fault* out) {
   } kNames[] = {{"none", Fault::kNone},       {"no-reply", Fault::kNoReply},
                 {"no-length", Fault::kNoLength}, {"split", Fault::kSplit},
                 {"close", Fault::kClose},     {"short", Fault::kShort},
-                {"stall", Fault::kStall},     {"trickle", Fault::kTrickle}};
+                {"stall", Fault::kStall},     {"trickle", Fault::kTrickle},
+                {"trickle-header", Fault::kTrickleHeader}};
   for (const auto& n : kNames) {
     if (name == n.name) {
       *out = n.fault;
@@ -41,6 +42,7 @@ const char* FaultName(Fault fault) {
     case Fault::kShort: return "short";
     case Fault::kStall: return "stall";
     case Fault::kTrickle: return "trickle";
+    case Fault::kTrickleHeader: return "trickle-header";
   }
   return "none";
 }

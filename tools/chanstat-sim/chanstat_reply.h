@@ -21,9 +21,10 @@ enum class Fault {
   kShort,     // a header declaring the whole body, the first half of the body, then close
   kStall,     // a header declaring the whole body, the first half, then silence for the hold
   kTrickle,   // the header, then the body one byte at a time, a pause after each
+  kTrickleHeader,  // the whole reply one byte at a time from its first byte, a pause after each
 };
 
-// "none", "no-reply", "no-length", "split", "close", "short", "stall", "trickle"; false for
+// "none", "no-reply", "no-length", "split", "close", "short", "stall", "trickle", "trickle-header"; false for
 // anything else.
 bool ParseFault(const std::string& name, Fault* out);
 const char* FaultName(Fault fault);

@@ -257,10 +257,12 @@ void Server::Serve(Listener* l, int fd) {
       if (e.fault == Fault::kStall) HoldSilently(fd);
       break;
     }
-    case Fault::kTrickle: {
-      if (!SendAll(fd, reply.data(), kHeaderSize)) return;
+    case Fault::kTrickle:
+    case Fault::kTrickleHeader: {
+      const size_t whole = e.fault == Fault::kTrickle ? kHeaderSize : 0;
+      if (!SendAll(fd, reply.data(), whole)) return;
       pollfd stop = {stopPipe_[0], POLLIN, 0};
-      for (size_t i = kHeaderSize; i < reply.size(); ++i) {
+      for (size_t i = whole; i < reply.size(); ++i) {
         // A poller that gave up is noticed by the send after its close.
         if (!SendAll(fd, reply.data() + i, 1)) return;
         if (poll(&stop, 1, options_.trickleDelayMs) > 0) return;

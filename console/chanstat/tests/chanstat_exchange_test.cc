@@ -129,6 +129,26 @@ TEST(ChanstatExchange, TrickledBodyEndsAtOneDeadline) {
   EXPECT_FALSE(finished) << "the poll held on to the end of the trickle";
 }
 
+// The same for a header sent a byte per second: it ends one time-out after its read began, a
+// read error with the bytes it got, instead of waiting as long as each byte keeps coming.
+TEST(ChanstatExchange, TrickledHeaderEndsAtOneDeadline) {
+  FakeClockInstalled fake;
+  const std::string reply = LoopbackServer::Header(20) + std::string(20, 'y');
+  bool finished = true;
+  ChanstatResult r;
+  {
+    LoopbackServer server([&](int fd) {
+      finished = LoopbackServer::Trickle(fd, reply, 10, [&] { fake.clock.Advance(1000); });
+    });
+    r = ChanstatExchange(Req(server.port(), 5000), nullptr);
+  }
+  ASSERT_EQ(r.outcome, ChanstatOutcome::kReadError) << r.error;
+  EXPECT_EQ(r.error.rfind("Read time out after ", 0), 0u) << r.error;
+  EXPECT_GE(r.header.size(), 5u);
+  EXPECT_LT(r.header.size(), 10u);
+  EXPECT_FALSE(finished) << "the poll held on to the end of the trickle";
+}
+
 TEST(ChanstatExchange, HeaderWithoutNumberReadsNoBody) {
   LoopbackServer server([](int fd) { LoopbackServer::Send(fd, "00000abcde1~0~1~a~b"); });
   ChanstatResult r = ChanstatExchange(Req(server.port()), nullptr);

@@ -7,6 +7,7 @@
 #include "reg_test_dir.h"
 #include "registry.h"
 #include "settings/base64.h"
+#include "settings/log_text.h"
 #include "settings/reg_util.h"
 #include "settings/seconds_hms.h"
 
@@ -88,6 +89,40 @@ TEST_F(RegUtilTest, StringsIntegersAndTheirFailures) {
   RegWriteInteger("HKEY_LOCAL_MACHINE\\SOFTWARE\\X", "V", -1);
   EXPECT_EQ(RegReadInteger("HKEY_LOCAL_MACHINE\\SOFTWARE\\X", "V"), -1);
   EXPECT_EQ(RegReadInteger("HKEY_CURRENT_USER\\SOFTWARE\\X", "V"), 0);
+}
+
+}  // namespace
+}  // namespace vantrik
+
+namespace vantrik {
+namespace {
+
+TEST(LogText, ControlCharactersCannotStartALineOfTheirOwn) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"/inj\r\n[00:00:00.000] : FAKE LINE", "/inj\\x0d\\x0a[00:00:00.000] : FAKE LINE"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"tab\there\x7f", "tab\\x09here\\x7f"},
+      {"\xb0\xa1 \xea\xb0\x80", "\xb0\xa1 \xea\xb0\x80"},  // CP949 and UTF-8 characters stay whole
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string escaped = EscapeControls(c.in);
+    EXPECT_EQ(escaped, c.out);
+    EXPECT_EQ(escaped.find_first_of("\r\n"), std::string::npos);
+  }
+}
+
+TEST(LogText, AUtf8CutNeverSplitsACharacter) {
+  const std::string korean = "가나다";  // three bytes each
+  const struct {
+    std::size_t max;
+    std::string out;
+  } cases[] = {{0, ""}, {1, ""}, {2, ""}, {3, "가"}, {4, "가"}, {8, "가나"}, {9, "가나다"}, {80, "가나다"}};
+  for (const auto& c : cases) EXPECT_EQ(CutUtf8(korean, c.max), c.out) << c.max;
+  EXPECT_EQ(CutUtf8("abc\xf0\x9f\x98\x80", 6), "abc");  // a four-byte character cut at any byte
+  EXPECT_EQ(CutUtf8("abc\xf0\x9f\x98\x80", 7), "abc\xf0\x9f\x98\x80");
 }
 
 }  // namespace

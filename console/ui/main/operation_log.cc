@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "clock.h"
+#include "settings/log_text.h"
 #include "settings/text_cp949.h"
 
 namespace vantrik {
@@ -51,11 +52,12 @@ void OperationLog::ShowLogView(int level, const std::string& text) {
     char prefix[64];
     std::snprintf(prefix, sizeof prefix, "[%02d:%02d:%02d.%03d] [%.2d] : ", now.tm.tm_hour,
                   now.tm.tm_min, now.tm.tm_sec, now.millis, level);
-    const std::string line = prefix + text;
+    // Whatever a peer sent stays inside this line: a CR or LF in it cannot forge another.
+    const std::string line = prefix + EscapeControls(text);
     if (!AppendLine(file, line + "\r\n")) {
       char head[64];
       std::snprintf(head, sizeof head, "@@@@@@@@@@@@ ShowLogView Error [%.2d] : ", level);
-      if (list_ != nullptr) list_->insertItem(0, FromCp949(head + text));
+      if (list_ != nullptr) list_->insertItem(0, FromCp949(head + EscapeControls(text)));
       return;
     }
     if (list_ != nullptr) list_->insertItem(0, FromCp949(line));

@@ -87,6 +87,18 @@ TEST_F(ConsoleTest, LogLineFormatAndDailyFile) {
   EXPECT_EQ(win_->ListBox1->item(1)->text(), QString::fromUtf8("[09:05:03.042] [01] : @@오류1:5,QDN Read Time out"));
 }
 
+// A channel server's header or a browser's path reaches the log as received; its CR and LF
+// must not start a forged line of their own.
+TEST_F(ConsoleTest, ALineFromOutsideStaysOneLine) {
+  Create();
+  win_->ShowLogView(1, "Read : /inj\r\n[00:00:00.000] [01] : FAKE LINE\x01");
+  const std::string file = ReadFile(OperationLog::TodayFileName());
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1) << file;
+  EXPECT_NE(file.find("/inj\\x0d\\x0a[00:00:00.000] [01] : FAKE LINE\\x01\r\n"), std::string::npos) << file;
+  ASSERT_EQ(win_->ListBox1->count(), 1);
+  EXPECT_FALSE(win_->ListBox1->item(0)->text().contains('\n'));
+}
+
 TEST_F(ConsoleTest, WithoutLogFolderTheListGetsTheErrorLine) {
   std::filesystem::remove_all("Log");
   Create();

@@ -353,6 +353,17 @@ TEST_F(ServerTest, FaultTrickleSendsTheBodyAByteAtATime) {
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 1.0);
 }
 
+// The header too comes a byte per pause (20 ms here): in a tenth of a second only part of it.
+TEST_F(ServerTest, FaultTrickleHeaderSendsTheHeaderAByteAtATime) {
+  Start(Fault::kTrickleHeader);
+  bool closed = false;
+  std::string got = Joined(Exchange(ivr_, kIvrRequest, 0.1, &closed));
+  EXPECT_FALSE(closed);
+  ASSERT_GE(got.size(), 1u);
+  EXPECT_LT(got.size(), 10u) << got;
+  EXPECT_EQ(std::string("S9002").compare(0, std::min<size_t>(got.size(), 5), got.substr(0, 5)), 0) << got;
+}
+
 TEST_F(ServerTest, StopEndsHeldConnections) {
   Start(Fault::kNoReply);
   int fd = Connect(cti_);
