@@ -51,4 +51,10 @@ std::string StaleBannerText(const SourceHealth& health, std::time_t now) {
   return "  " + HealthTimeText(StaleSince(health), now) + " 이후 갱신되지 않았습니다";
 }
 
+bool AgentFiguresStale(const HealthBoard& board) { return board.Stale(HealthSource::kCtiSession); }
+
+std::string AgentFiguresStaleText(const HealthBoard& board, std::time_t now) {
+  return HealthTimeText(StaleSince(board.Get(HealthSource::kCtiSession)), now) + " 이후 값";
+}
+
 }  // namespace vantrik

@@ -25,4 +25,10 @@ std::time_t StaleSince(const SourceHealth& health);
 // The banner over a grid whose source is red: "  12:03:05 이후 갱신되지 않았습니다".
 std::string StaleBannerText(const SourceHealth& health, std::time_t now);
 
+// The agent figures (waiting customers, ready and logged-in agents) come with the CTI
+// session's monitoring rounds: while that session is red they keep their last values, old.
+bool AgentFiguresStale(const HealthBoard& board);
+// What an old agent figure says when asked (a tooltip, the web board): "12:03:05 이후 값".
+std::string AgentFiguresStaleText(const HealthBoard& board, std::time_t now);
+
 }  // namespace vantrik

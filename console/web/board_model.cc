@@ -94,6 +94,11 @@ QJsonObject Header(const BoardInputs& in) {
   h[QStringLiteral("loggedIn")] = g.LoginCount;
   h[QStringLiteral("queueBox")] = Css(QueueBoxColour(g.QueueCount));
   h[QStringLiteral("queueAlarm")] = in.queueAlarm;
+  // The agent figures are old while the CTI session is red; the page marks them.
+  const bool stale = in.health != nullptr && AgentFiguresStale(*in.health);
+  h[QStringLiteral("agentsStale")] = stale;
+  h[QStringLiteral("agentsStaleText")] =
+      stale ? QString::fromStdString(AgentFiguresStaleText(*in.health, in.now)) : QString();
   return h;
 }
 

@@ -9,6 +9,7 @@
 #include "settings/console_state.h"
 #include "settings/text_cp949.h"
 #include "sound.h"
+#include "supervision/health_text.h"
 #include "ui/grid/channel_panel.h"
 #include "ui/grid/channel_view.h"
 #include "ui/main/frm_ivr_mon.h"
@@ -82,7 +83,10 @@ void TfrmZEPACTI_Mon::Timer_CallLogTimer() {
 
 void TfrmZEPACTI_Mon::Timer_AgentStateTimer() {
   Supervise();
-  Panel12->ShowAgentCounters(queueAlarm_, blink_);
+  const QString staleText = AgentFiguresStale(health)
+                                ? QString::fromStdString(AgentFiguresStaleText(health, std::time(nullptr)))
+                                : QString();
+  Panel12->ShowAgentCounters(queueAlarm_, blink_, staleText);
 }
 
 // Once a second: the trend's sample, the session's missed rounds, the status bar and banners,

@@ -47,6 +47,8 @@ QFrame* CounterPanel(QWidget* parent, const char* name, const char* caption, con
 
 }  // namespace
 
+const char* const HeaderCounters::kStaleFigureColour = "#8C8C8C";
+
 HeaderCounters::HeaderCounters(const TrendSeries* trend, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Panel12"));
   setFixedHeight(73);
@@ -96,17 +98,26 @@ void HeaderCounters::ApplyColours() {
   }
 }
 
-void HeaderCounters::ShowAgentCounters(bool queueAlarm, bool blinkOn) {
+void HeaderCounters::ShowAgentCounters(bool queueAlarm, bool blinkOn, const QString& staleText) {
   const ConsoleState& g = Globals();
+  const bool stale = !staleText.isEmpty();
+  // Old figures are greyed: a red "3" must not read as three customers waiting now.
+  const QColor figure = stale ? QColor(kStaleFigureColour) : QColor(255, 255, 255);
   QPalette pal = pNumOfQueue->palette();
   QColor back = ColourFromWin(QueueBoxColour(g.QueueCount));
   if (queueAlarm && blinkOn) back = QColor(QString::fromLatin1(kAlarmColour));
   pal.setColor(QPalette::Window, back);
-  pal.setColor(QPalette::WindowText, queueAlarm && blinkOn ? QColor(0, 0, 0) : QColor(255, 255, 255));
+  pal.setColor(QPalette::WindowText, queueAlarm && blinkOn ? QColor(0, 0, 0) : figure);
   pNumOfQueue->setPalette(pal);
+  for (QLabel* v : {pNumOfReady, pNumOfLogin}) {
+    QPalette p = v->palette();
+    p.setColor(QPalette::WindowText, figure);
+    v->setPalette(p);
+  }
   pNumOfQueue->setText(QString::number(g.QueueCount));
   pNumOfReady->setText(QString::number(g.ReadyCount));
   pNumOfLogin->setText(QString::number(g.LoginCount));
+  for (QLabel* v : {pNumOfQueue, pNumOfReady, pNumOfLogin}) v->setToolTip(staleText);
   trendChart->update();
 }
 

@@ -4,6 +4,7 @@
 // have always used.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class QFrame;
@@ -27,8 +28,9 @@ class HeaderCounters : public QWidget {
   // The caption panels in their colour pairs (applied once, at first showing).
   void ApplyColours();
   // The agent counters from the console state; the queue box is red while customers wait.
-  // While the queue alarm is on, the box blinks: `blinkOn` alternates each second.
-  void ShowAgentCounters(bool queueAlarm = false, bool blinkOn = false);
+  // While the queue alarm is on, the box blinks: `blinkOn` alternates each second. A
+  // non-empty `staleText` marks the figures as old (greyed, the text as their tooltip).
+  void ShowAgentCounters(bool queueAlarm = false, bool blinkOn = false, const QString& staleText = QString());
   void ShowCallStats(const vdb::CallStats& stats);
 
   QFrame *Panel_pNumOfQueue, *Panel_pNumOfReady, *Panel_pNumOfLogin;
@@ -36,6 +38,9 @@ class HeaderCounters : public QWidget {
   QLabel *pNumOfQueue, *pNumOfReady, *pNumOfLogin;
   QLabel *pTotCall, *pConnectCall, *pOutbound, *pMissCall;
   TrendChart* trendChart;
+
+  // The colour of old figures.
+  static const char* const kStaleFigureColour;
 };
 
 }  // namespace vantrik

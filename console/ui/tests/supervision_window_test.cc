@@ -15,6 +15,7 @@
 #include "settings/reg_util.h"
 #include "ui/grid/adv_grid.h"
 #include "ui/grid/channel_panel.h"
+#include "ui/main/header_counters.h"
 #include "ui/agent_window/frm_agent_state.h"
 #include "ui/dialogs/frm_config.h"
 #include "ui/widgets/health_bar.h"
@@ -201,6 +202,40 @@ TEST_F(SupervisionTest, ALoginWithoutRoundsTurnsTheSessionLate) {
   w->CheckSession(std::time(nullptr));
   EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kGreen);
   EXPECT_FALSE(w->staleBanner->isVisible());
+}
+
+// A red "3 waiting" must not stay on the wall as if it were current: while the CTI session is
+// down the header's and the wallboard's agent figures keep their values, greyed, with the
+// time they are from; the next good round clears the mark.
+TEST_F(SupervisionTest, AgentFiguresAreMarkedOldWhileTheSessionIsDown) {
+  ShowWithoutTimers();
+  win_->ToggleWallboard();
+  WallboardView* wb = win_->wallboard;
+  ASSERT_NE(wb, nullptr);
+  Globals().QueueCount = 3;
+  Globals().ReadyCount = 2;
+  const auto grey = QColor(HeaderCounters::kStaleFigureColour);
+  win_->frmAgent_State->zepa_mononAgentMonitoringData({{"ADMIN", "5", 2, 3}});
+  win_->Timer_AgentStateTimer();
+  EXPECT_NE(win_->pNumOfReady->palette().color(QPalette::WindowText), grey);
+  EXPECT_TRUE(win_->pNumOfQueue->toolTip().isEmpty());
+  EXPECT_TRUE(wb->agentFigures[1]->toolTip().isEmpty());
+
+  win_->health.Down(HealthSource::kCtiSession, std::time(nullptr));
+  win_->Timer_AgentStateTimer();
+  EXPECT_EQ(win_->pNumOfQueue->text(), "3") << "the figures stay";
+  EXPECT_EQ(win_->pNumOfReady->palette().color(QPalette::WindowText), grey);
+  EXPECT_EQ(win_->pNumOfLogin->palette().color(QPalette::WindowText), grey);
+  EXPECT_TRUE(win_->pNumOfQueue->toolTip().endsWith(QString::fromUtf8(" 이후 값"))) << win_->pNumOfQueue->toolTip().toStdString();
+  EXPECT_EQ(wb->agentFigures[0]->text(), "3");
+  EXPECT_EQ(wb->agentFigures[1]->toolTip(), win_->pNumOfReady->toolTip());
+  EXPECT_NE(wb->agentFigures[1]->styleSheet().indexOf(QStringLiteral("#8C8C8C")), -1);
+
+  win_->frmAgent_State->zepa_mononAgentMonitoringData({{"ADMIN", "5", 2, 3}});
+  win_->Timer_AgentStateTimer();
+  EXPECT_NE(win_->pNumOfReady->palette().color(QPalette::WindowText), grey);
+  EXPECT_TRUE(win_->pNumOfQueue->toolTip().isEmpty());
+  EXPECT_EQ(wb->agentFigures[1]->styleSheet().indexOf(QStringLiteral("#8C8C8C")), -1);
 }
 
 TEST_F(SupervisionTest, TheWallboardOpensWithTheStoredGridsAndLeavesOnEscape) {

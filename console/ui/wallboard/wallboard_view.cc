@@ -34,6 +34,16 @@ constexpr int kChannelTileHeight = 64;
 constexpr int kAgentTileWidth = 190;
 constexpr int kAgentTileHeight = 104;
 
+// The agent figures' backgrounds: waiting customers, ready, logged in.
+const char* const kAgentBacks[3] = {"#000000", "#1B5E20", "#0D47A1"};
+
+QString FigureStyle(const QString& colour, const QString& back, int pixels) {
+  return QStringLiteral("QLabel { color: %1; background: %2; font-size: %3px; font-weight: bold;"
+                        " border-radius: 6px; padding: 2px 18px; }")
+      .arg(colour, back)
+      .arg(pixels);
+}
+
 QLabel* Figure(QWidget* parent, const char* caption, QLabel** value, int pixels, const char* back) {
   auto* box = new QLabel(parent);
   box->setText(U(caption));
@@ -41,10 +51,7 @@ QLabel* Figure(QWidget* parent, const char* caption, QLabel** value, int pixels,
   box->setStyleSheet(QStringLiteral("QLabel { color: #BDBDBD; font-size: 18px; font-weight: bold; }"));
   auto* v = new QLabel(QStringLiteral("0"), parent);
   v->setAlignment(Qt::AlignCenter);
-  v->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; font-size: %2px; font-weight: bold;"
-                                  " border-radius: 6px; padding: 2px 18px; }")
-                       .arg(QString::fromLatin1(back))
-                       .arg(pixels));
+  v->setStyleSheet(FigureStyle(QStringLiteral("white"), QString::fromLatin1(back), pixels));
   *value = v;
   return box;
 }
@@ -61,10 +68,9 @@ WallboardView::WallboardView(const Sources& sources) : QWidget(nullptr), sources
 
   auto* head = new QHBoxLayout();
   const char* const agentCaptions[3] = {"대기고객", "상담대기", "로그인"};
-  const char* const agentBacks[3] = {"#000000", "#1B5E20", "#0D47A1"};
   for (int i = 0; i < 3; ++i) {
     auto* col = new QVBoxLayout();
-    col->addWidget(Figure(this, agentCaptions[i], &agentFigures[static_cast<std::size_t>(i)], 56, agentBacks[i]));
+    col->addWidget(Figure(this, agentCaptions[i], &agentFigures[static_cast<std::size_t>(i)], 56, kAgentBacks[i]));
     col->addWidget(agentFigures[static_cast<std::size_t>(i)]);
     head->addLayout(col);
   }
@@ -203,11 +209,19 @@ void WallboardView::Refresh() {
   const int figures[3] = {g.QueueCount, g.ReadyCount, g.LoginCount};
   for (int i = 0; i < 3; ++i) agentFigures[static_cast<std::size_t>(i)]->setText(QString::number(figures[i]));
   const bool queueAlarm = sources_.alarms != nullptr && QueueAlarm(*sources_.alarms, g.QueueCount);
-  agentFigures[0]->setStyleSheet(
-      QStringLiteral("QLabel { color: %1; background: %2; font-size: 56px; font-weight: bold; border-radius: 6px;"
-                     " padding: 2px 18px; }")
-          .arg(queueAlarm ? QStringLiteral("black") : QStringLiteral("white"),
-               queueAlarm ? QStringLiteral("#FFD600") : (g.QueueCount > 0 ? QStringLiteral("#D50000") : QStringLiteral("#000000"))));
+  // Figures the CTI session no longer confirms stay, greyed, with the time they are from.
+  const bool figuresStale = sources_.health != nullptr && AgentFiguresStale(*sources_.health);
+  const QString staleText =
+      figuresStale ? QString::fromStdString(AgentFiguresStaleText(*sources_.health, std::time(nullptr))) : QString();
+  const QString figureColour = figuresStale ? QStringLiteral("#8C8C8C") : QStringLiteral("white");
+  agentFigures[0]->setStyleSheet(FigureStyle(
+      queueAlarm ? QStringLiteral("black") : figureColour,
+      queueAlarm ? QStringLiteral("#FFD600") : (g.QueueCount > 0 ? QStringLiteral("#D50000") : QStringLiteral("#000000")),
+      56));
+  for (int i = 1; i < 3; ++i) {
+    agentFigures[static_cast<std::size_t>(i)]->setStyleSheet(FigureStyle(figureColour, QString::fromLatin1(kAgentBacks[i]), 56));
+  }
+  for (int i = 0; i < 3; ++i) agentFigures[static_cast<std::size_t>(i)]->setToolTip(staleText);
   chart->SetThreshold(sources_.alarms != nullptr ? sources_.alarms->queueThreshold : 0);
   chart->update();
   if (grids_ & kCtiGrid) FillChannels(0, g.CtiChannels, g.CtiShownCount, kCtiChannels);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "codepage.h"
+#include "supervision/health_text.h"
 #include "web/board_model.h"
 
 namespace vantrik {
@@ -164,6 +165,25 @@ TEST_F(BoardModelTest, HeaderFiguresQueueBoxAndAlarm) {
   EXPECT_EQ(h[QStringLiteral("figures")].toArray()[3][QStringLiteral("value")].toString(), QStringLiteral("40"));
   EXPECT_EQ(h[QStringLiteral("figures")].toArray()[6][QStringLiteral("value")].toString(), QStringLiteral("2"));
   EXPECT_EQ(h[QStringLiteral("queueBox")].toString(), QStringLiteral("#000000"));
+}
+
+// While the CTI session is red the agent figures stay as they were, marked as old with their
+// time; the mark goes with the session's next good round.
+TEST_F(BoardModelTest, AgentFiguresAreMarkedOldWhileTheSessionIsDown) {
+  g_.QueueCount = 3;
+  QJsonObject h = Json(model_.Update(in_, BoardModel::kAll))[QStringLiteral("header")].toObject();
+  EXPECT_FALSE(h[QStringLiteral("agentsStale")].toBool());
+  health_.Succeeded(HealthSource::kCtiSession, in_.now - 60);
+  health_.Down(HealthSource::kCtiSession, in_.now - 30);
+  h = Json(model_.Update(in_, BoardModel::kHeader))[QStringLiteral("header")].toObject();
+  EXPECT_TRUE(h[QStringLiteral("agentsStale")].toBool());
+  EXPECT_EQ(h[QStringLiteral("agentsStaleText")].toString().toStdString(),
+            HealthTimeText(in_.now - 60, in_.now) + " 이후 값");
+  EXPECT_EQ(h[QStringLiteral("figures")].toArray()[0][QStringLiteral("value")].toString(), QStringLiteral("3"));
+  health_.Succeeded(HealthSource::kCtiSession, in_.now);
+  h = Json(model_.Update(in_, BoardModel::kHeader))[QStringLiteral("header")].toObject();
+  EXPECT_FALSE(h[QStringLiteral("agentsStale")].toBool());
+  EXPECT_EQ(h[QStringLiteral("agentsStaleText")].toString(), QString());
 }
 
 TEST_F(BoardModelTest, AgentAlarmFrameAndStaleBanner) {
