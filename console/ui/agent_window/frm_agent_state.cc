@@ -249,7 +249,9 @@ int TfrmAgent_State::TakeAlarmOnsets() {
 
 void TfrmAgent_State::Message(const char* kind, const QString& text) {
   if (options_.log) options_.log(ToCp949(text));
-  messages_.Post(QString::fromLatin1(kind), text);
+  // The login's OK only informs: on an unattended wall nobody would press it.
+  const QString k = QString::fromLatin1(kind);
+  messages_.Post(k, text, k == QLatin1String("ok"));
 }
 
 void TfrmAgent_State::SetNotice(const QString& text) {

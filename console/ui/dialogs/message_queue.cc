@@ -3,8 +3,14 @@
 #include <QMessageBox>
 
 #include "settings/app_texts.h"
+#include "ui/dialogs/message_box.h"
 
 namespace vantrik {
+
+MessageQueue::MessageQueue(QWidget* parent) : parent_(parent) {
+  closeTimer_.setSingleShot(true);
+  QObject::connect(&closeTimer_, &QTimer::timeout, [this] { CloseByItself(); });
+}
 
 MessageQueue::~MessageQueue() {
   if (box_ != nullptr) {
@@ -13,7 +19,7 @@ MessageQueue::~MessageQueue() {
   }
 }
 
-void MessageQueue::Post(const QString& kind, const QString& text) {
+void MessageQueue::Post(const QString& kind, const QString& text, bool closesItself) {
   if (!waiting_.empty() && waiting_.back().kind == kind) {
     waiting_.back().text = text;
     return;
@@ -21,16 +27,28 @@ void MessageQueue::Post(const QString& kind, const QString& text) {
   if (waiting_.empty() && showing_ && showingKind_ == kind) {
     if (retext) retext(text);
     else if (box_ != nullptr) box_->setText(text);
+    if (closeTimer_.isActive()) closeTimer_.start(autoCloseMs);  // the new text gets its time
     return;
   }
-  waiting_.push_back({kind, text});
+  waiting_.push_back({kind, text, closesItself});
   if (!showing_) OpenNext();
 }
 
 void MessageQueue::Closed() {
+  closeTimer_.stop();
   showing_ = false;
   box_ = nullptr;
   OpenNext();
+}
+
+void MessageQueue::CloseByItself() {
+  if (!showing_) return;
+  if (box_ != nullptr) {
+    box_->done(QMessageBox::Ok);  // finished() calls Closed()
+    return;
+  }
+  if (close) close();
+  Closed();
 }
 
 void MessageQueue::OpenNext() {
@@ -41,15 +59,23 @@ void MessageQueue::OpenNext() {
   showingKind_ = next.kind;
   if (open) open(next.text);
   else OpenBox(next.text);
+  if (next.closesItself && showing_) closeTimer_.start(autoCloseMs);
 }
 
-// Window-modal without a nested event loop: the monitoring goes on behind the box.
+// Modal without a nested event loop: the monitoring goes on behind the box. Over the box host
+// (the wallboard) it holds no keys.
 void MessageQueue::OpenBox(const QString& text) {
-  box_ = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), text, QMessageBox::Ok, parent_);
+  QWidget* over = BoxHost();
+  box_ = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), text, QMessageBox::Ok,
+                         over != nullptr ? over : parent_);
   box_->setAttribute(Qt::WA_DeleteOnClose);
-  box_->setWindowModality(Qt::ApplicationModal);
   QObject::connect(box_, &QMessageBox::finished, [this] { Closed(); });
-  box_->open();
+  if (over != nullptr) {
+    box_->setWindowModality(Qt::NonModal);
+    box_->show();
+    return;
+  }
+  box_->open();  // modal to the console's window
 }
 
 }  // namespace vantrik

@@ -27,6 +27,7 @@
 #include "ui/grid/channel_panel.h"
 #include "ui/grid/channel_view.h"
 #include "ui/dialogs/frm_config.h"
+#include "ui/dialogs/message_box.h"
 #include "ui/main/frm_ivr_mon.h"
 #include "ui/main/header_counters.h"
 #include "ui/widgets/health_bar.h"
@@ -144,9 +145,12 @@ TfrmZEPACTI_Mon::TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidge
     }
   }
   Timer_AgentState->start();
+  // While the wallboard is up, boxes show over it and leave its keys alone.
+  SetBoxHost([this]() -> QWidget* { return wallboard != nullptr && wallboard->isVisible() ? wallboard : nullptr; });
 }
 
 TfrmZEPACTI_Mon::~TfrmZEPACTI_Mon() {
+  SetBoxHost(nullptr);
   webBoard.reset();
   delete wallboard;
 }

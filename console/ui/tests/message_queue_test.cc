@@ -1,0 +1,68 @@
+// The agent window's message boxes: an informing box closes by itself and lets the next one
+// open, a failure waits for OK, and over the wallboard a box holds no keys.
+#include <QMessageBox>
+#include <QWidget>
+
+#include "ui/dialogs/message_box.h"
+#include "ui/dialogs/message_queue.h"
+#include "ui/tests/console_fixture.h"
+
+namespace vantrik {
+namespace {
+
+class MessageQueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TestApp(); }
+  void TearDown() override { SetBoxHost(nullptr); }
+  static void Spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+};
+
+TEST_F(MessageQueueTest, AnInformingBoxClosesByItselfAFailureWaitsForOk) {
+  MessageQueue q(nullptr);
+  q.autoCloseMs = 50;
+  std::vector<std::string> opened;
+  int closed = 0;
+  q.open = [&](const QString& text) { opened.push_back(text.toStdString()); };
+  q.close = [&] { ++closed; };
+  q.Post("ok", "... 로그인...OK", true);
+  q.Post("1:", "1:no answer");
+  ASSERT_EQ(opened.size(), 1u);
+  Spin(300);
+  EXPECT_EQ(closed, 1);
+  ASSERT_EQ(opened.size(), 2u) << "the next box opens once the first has gone";
+  EXPECT_EQ(opened[1], "1:no answer");
+  Spin(300);
+  EXPECT_EQ(closed, 1) << "a failure stays until someone presses OK";
+  EXPECT_TRUE(q.Showing());
+  q.Closed();
+  EXPECT_FALSE(q.Showing());
+}
+
+TEST_F(MessageQueueTest, TheRealBoxIsModalExceptOverTheBoxHostAndClosesByItself) {
+  MessageQueue q(nullptr);
+  q.autoCloseMs = 50;
+  q.Post("1:", "1:refused");
+  ASSERT_NE(q.Box(), nullptr);
+  EXPECT_NE(q.Box()->windowModality(), Qt::NonModal);
+  const_cast<QMessageBox*>(q.Box())->done(QMessageBox::Ok);
+  Spin(20);
+  EXPECT_FALSE(q.Showing());
+
+  QWidget wall;
+  wall.show();
+  SetBoxHost([&]() -> QWidget* { return &wall; });
+  q.Post("ok", "... 로그인...OK", true);
+  ASSERT_NE(q.Box(), nullptr);
+  EXPECT_EQ(q.Box()->windowModality(), Qt::NonModal) << "the wallboard's keys stay free";
+  EXPECT_EQ(q.Box()->parentWidget(), &wall);
+  Spin(300);
+  EXPECT_FALSE(q.Showing()) << "nobody had to press OK";
+  EXPECT_EQ(q.Box(), nullptr);
+}
+
+}  // namespace
+}  // namespace vantrik
