@@ -28,6 +28,8 @@ AgentControl::AgentControl(QObject* parent)
             round_.push_back({id.toStdString(), ext.toStdString(), state, keep});
           });
   connect(control_, &ControlThread::roundDone, this, &AgentControl::Flush);
+  retry_.setSingleShot(true);
+  connect(&retry_, &QTimer::timeout, this, &AgentControl::AdminLogin);
 }
 
 // The control is let go first, while the callbacks it could still reach are alive.
@@ -44,13 +46,15 @@ void AgentControl::Flush() {
 void AgentControl::Start(const std::string& name, const ControlLogin& login) {
   if (started_) return;
   started_ = true;
+  login_ = login;
   control_->Create(name);
-  struct Answer {
-    int result;
-    QByteArray text;
-  };
+  AdminLogin();
+  StartMonitoring();
+}
+
+void AgentControl::AdminLogin() {
   control_->Run(
-      [login](host::TKavlonClient& c) {
+      [login = login_](host::TKavlonClient& c) {
         c.SetServerIP(login.serverIp);
         c.SetServerPort(login.serverPort);
         c.SetAgentID(login.agentId);
@@ -62,8 +66,18 @@ void AgentControl::Start(const std::string& name, const ControlLogin& login) {
       },
       [this](const Answer& a) {
         Flush();
+        const bool wasUnreachable = unreachable_;
+        unreachable_ = a.result == kConnectToServerFail;
         if (adminLoginDone) adminLoginDone(a.result, a.text);
+        if (unreachable_) {
+          retry_.start(retryMs);
+        } else if (wasUnreachable && a.result >= 0) {
+          StartMonitoring();  // the first one ran while there was no session
+        }
       });
+}
+
+void AgentControl::StartMonitoring() {
   control_->Run(
       [](host::TKavlonClient& c) {
         const int s = c.StartAgentMonitoring(QByteArray(), QByteArray());

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,7 +42,17 @@ class AgentControl : public QObject {
   // On the control's thread: create the control `name` (class ID or ProgID), set the six
   // properties, call AdminLogin, then StartAgentMonitoring with two empty texts whatever
   // AdminLogin answered. Once per object.
+  //
+  // While AdminLogin cannot reach the server (a console switched on before the CTI server),
+  // it is called again every retryMs until it can, and StartAgentMonitoring once more after
+  // it succeeds; the control's own re-login covers only sessions that were logged in once.
+  // A login the server refuses is not tried again.
   void Start(const std::string& name, const ControlLogin& login);
+
+  // The control's answer when the connection to the CTI server could not be made.
+  static constexpr int kConnectToServerFail = -1031;
+  // As the control's own re-login period.
+  int retryMs = 30000;
 
   // Called on the GUI thread. A negative result comes with ErrorCodeToText of it.
   std::function<void(const std::string& why)> createFailed;
@@ -55,11 +66,20 @@ class AgentControl : public QObject {
   static constexpr int kStopWaitMs = host::ControlThread::kStopWaitMs;
 
  private:
+  struct Answer {
+    int result;
+    QByteArray text;
+  };
   void Flush();
+  void AdminLogin();
+  void StartMonitoring();
 
   host::ControlThread* control_;
+  ControlLogin login_;
+  QTimer retry_;
   std::vector<AgentMonitoringEvent> round_;
   bool started_ = false;
+  bool unreachable_ = false;  // the last AdminLogin could not reach the server
 };
 
 }  // namespace vantrik

@@ -120,6 +120,7 @@ void TfrmAgent_State::SELECT_CTI_Agent_Log(std::function<void()> done) {
 void TfrmAgent_State::ZEPA_MON_Init() {
   const ConsoleState& g = Globals();
   zepa_mon = std::make_unique<AgentControl>();
+  zepa_mon->retryMs = options_.adminRetryMs;
   zepa_mon->createFailed = [this](const std::string& why) {
     const QString text = U("CTI 컨트롤을 만들 수 없어 상담원 모니터링 없이 실행합니다: ") +
                          QString::fromStdString(why);
@@ -128,8 +129,17 @@ void TfrmAgent_State::ZEPA_MON_Init() {
     SetNotice(U("CTI 컨트롤이 없어 상담원 상태를 받을 수 없습니다 (컨트롤 등록: regsvr Telvoq.so)"));
   };
   zepa_mon->adminLoginDone = [this](int r, const QByteArray& text) {
-    if (r != 1 && options_.health != nullptr) options_.health->Down(HealthSource::kCtiSession, std::time(nullptr));
-    if (r < 0) Message("1:", U("1:") + FromBytes(text));
+    const std::time_t now = std::time(nullptr);
+    if (r != 1 && options_.health != nullptr) options_.health->Down(HealthSource::kCtiSession, now);
+    if (r >= 0) return;
+    // A server that is not up yet is tried again every 30 s: one box, its text kept current,
+    // and a line in the operation log once a minute at most.
+    bool log = true;
+    if (r == AgentControl::kConnectToServerFail) {
+      log = unreachableLogged_ == 0 || now - unreachableLogged_ >= 60;
+      if (log) unreachableLogged_ = now;
+    }
+    Message("1:", U("1:") + FromBytes(text), log);
   };
   zepa_mon->monitoringStarted = [this](int s, const QByteArray& text) {
     if (s < 0) Message("2:", U("2:") + FromBytes(text));

@@ -247,8 +247,8 @@ int TfrmAgent_State::TakeAlarmOnsets() {
   return n;
 }
 
-void TfrmAgent_State::Message(const char* kind, const QString& text) {
-  if (options_.log) options_.log(ToCp949(text));
+void TfrmAgent_State::Message(const char* kind, const QString& text, bool log) {
+  if (log && options_.log) options_.log(ToCp949(text));
   // The login's OK only informs: on an unattended wall nobody would press it.
   const QString k = QString::fromLatin1(kind);
   messages_.Post(k, text, k == QLatin1String("ok"));

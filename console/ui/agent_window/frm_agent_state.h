@@ -43,6 +43,7 @@ class TfrmAgent_State : public QWidget {
     std::string controlName;              // the control's class ID unless set
     bool hostControl = true;              // false: no control at all (the other windows' tests)
     int ctiPort = 49700;                  // the CTI server's port, unless a test points elsewhere
+    int adminRetryMs = 30000;             // AdminLogin again while the server cannot be reached
     std::function<void(const std::string& cp949)> log;
     // The message boxes (message_queue.h); the defaults open real ones.
     std::function<void(const QString& text)> openBox;
@@ -103,7 +104,7 @@ class TfrmAgent_State : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void Message(const char* kind, const QString& text);
+  void Message(const char* kind, const QString& text, bool log = true);
   void SetNotice(const QString& text);
   bool Shows(const RAgentState& agent) const;
   void FillGroupFilter();
@@ -118,7 +119,8 @@ class TfrmAgent_State : public QWidget {
   // The session: the last monitoring round, and whether the control logged in again since.
   std::time_t lastRound_ = 0;
   bool awaitingRound_ = false;
-  int logins_ = 0;  // logins so far: the first, then the automatic ones after a reconnect
+  int logins_ = 0;
+  std::time_t unreachableLogged_ = 0;  // the last log line of an unreachable server  // logins so far: the first, then the automatic ones after a reconnect
   std::vector<bool> inAlarm_;  // by table entry
   int alarmOnsets_ = 0;
   QString groupFilter_;         // empty: every group

@@ -7,6 +7,7 @@
 #include <QListWidget>
 
 #include "monitoring/agent_control.h"
+#include "loopback_listener.h"
 #include "shell_integration_support.h"
 #include "ui/grid/adv_grid.h"
 #include "ui/agent_window/frm_agent_state.h"
@@ -38,11 +39,11 @@ class AgentControlTest : public ConsoleTest {
                   {"a3", Cp("박도윤"), "20", Cp("해피콜팀"), "3201"}};
   }
 
-  // cti-sim with the scenario and `options`; its port in port_.
-  std::unique_ptr<integ::Child> StartSim(const std::vector<std::string>& options) {
+  // cti-sim with the scenario and `options` on `port` (0: any free one); its port in port_.
+  std::unique_ptr<integ::Child> StartSim(const std::vector<std::string>& options, int port = 0) {
     std::ofstream(dir_ + "/sim.scenario") << kScenario;
-    std::vector<std::string> argv = {CTI_SIM_PATH, "--port", "0", "--address", "127.0.0.1", "--scenario",
-                                     dir_ + "/sim.scenario"};
+    std::vector<std::string> argv = {CTI_SIM_PATH, "--port", std::to_string(port), "--address", "127.0.0.1",
+                                     "--scenario", dir_ + "/sim.scenario"};
     argv.insert(argv.end(), options.begin(), options.end());
     auto sim = std::make_unique<integ::Child>(argv, dir_ + "/sim.out", dir_ + "/sim.err");
     const std::string listening = "listening on 127.0.0.1 port ";
@@ -56,6 +57,7 @@ class AgentControlTest : public ConsoleTest {
   TfrmAgent_State* Start() {
     Create();
     win_->agentOptions.ctiPort = port_;
+    win_->agentOptions.adminRetryMs = retryMs_;
     win_->show();
     EXPECT_TRUE(RunUntil([this] { return win_->frmAgent_State != nullptr && win_->frmAgent_State->Started(); }, 5000));
     return win_->frmAgent_State;
@@ -64,6 +66,7 @@ class AgentControlTest : public ConsoleTest {
   bool WaitForBoxes(std::size_t n, int ms) { return RunUntil([&] { return agentBoxes_.size() >= n; }, ms); }
 
   int port_ = 0;
+  int retryMs_ = 30000;
 };
 
 TEST_F(AgentControlTest, LogsInAndShowsLiveAgentsAndCounters) {
@@ -113,6 +116,48 @@ TEST_F(AgentControlTest, ARefusedLoginShowsBothMessagesInTurn) {
   w->Messages().Closed();
   ASSERT_EQ(agentBoxes_.size(), 2u);
   EXPECT_EQ(agentBoxes_[1].rfind("error:", 0), 0u) << agentBoxes_[1];
+}
+
+// A login the server refuses is not tried again, however short the retry period.
+TEST_F(AgentControlTest, ARefusedLoginIsNotRetried) {
+  SetString("SOFTWARE\\Microsoft\\RUVO", "app1", "WkROS2RtSnRaSGRaV0U1Ng==");  // a wrong password
+  retryMs_ = 200;
+  auto sim = StartSim({});
+  ASSERT_NE(Start(), nullptr);
+  ASSERT_TRUE(sim->WaitFor("AdminLogin id=[admin]", 10)) << sim->Out();
+  RunUntil([] { return false; }, 1500);
+  EXPECT_EQ(integ::Child::Count(sim->Out(), "AdminLogin id=[admin]"), 1) << sim->Out();
+}
+
+// A console switched on before the CTI server: AdminLogin is tried again until the server is
+// up, with one box and one log line, and the agents appear without a restart.
+TEST_F(AgentControlTest, ACtiServerThatComesUpLateIsLoggedInWithoutARestart) {
+  int freePort = 0;
+  {
+    testnet::LoopbackListener probe;
+    freePort = probe.Port();
+  }
+  port_ = freePort;
+  retryMs_ = 300;
+  TfrmAgent_State* w = Start();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitForBoxes(1, 5000));
+  EXPECT_EQ(agentBoxes_[0].rfind("1:", 0), 0u) << agentBoxes_[0];
+  RunUntil([] { return false; }, 1200);  // a few more attempts
+  EXPECT_EQ(agentBoxes_.size(), 1u) << "one box however often it is tried";
+  EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kRed);
+  auto sim = StartSim({"--live", "3", "--seed", "4"}, freePort);
+  ASSERT_EQ(port_, freePort);
+  // The retry's timer runs on this thread: wait with the event loop running.
+  ASSERT_TRUE(RunUntil([&] { return sim->Out().find("AdminLogin id=[admin]") != std::string::npos; }, 10000))
+      << sim->Out();
+  ASSERT_TRUE(RunUntil([&] { return Globals().LoginCount == 3; }, 15000)) << sim->Out();
+  EXPECT_EQ(win_->health.Level(HealthSource::kCtiSession), HealthLevel::kGreen);
+  int lines = 0;
+  for (int i = 0; i < win_->ListBox1->count(); ++i) {
+    lines += win_->ListBox1->item(i)->text().contains(QStringLiteral("] : 1:")) ? 1 : 0;
+  }
+  EXPECT_EQ(lines, 1) << "a line a minute at most";
 }
 
 // The control's call waits for an answer that never comes; the window must not.
