@@ -93,7 +93,7 @@ TEST_F(RegsvrTest, SilentSaysNothingEitherWay) {
 }
 
 TEST_F(RegsvrTest, HelpPrintsTheUsageAndRegistersNothing) {
-  for (const std::string args : {"/?", "-?", "--help", "--help " + module_}) {
+  for (const std::string& args : {std::string("/?"), std::string("-?"), std::string("--help"), "--help " + module_}) {
     Outcome r = Regsvr(args);
     EXPECT_EQ(r.exit_code, 0) << args;
     EXPECT_EQ(r.out.rfind("Usage: regsvr", 0), 0u) << args << ": " << r.out;
