@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,13 @@ bool NoControl(const std::string& text) {
   return true;
 }
 
+std::string scratch_registry;
+
+void RemoveScratchRegistry() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch_registry, ignored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -49,6 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (mkdtemp(buf.data()) == nullptr) std::abort();
+  scratch_registry = buf.data();
+  std::atexit(RemoveScratchRegistry);
   setenv("VANTRIK_REGISTRY_DIR", buf.data(), 1);
   return 0;
 }
