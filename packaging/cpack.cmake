@@ -31,7 +31,7 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_VANTRIK_PACKAGE_NAME vantrik)
 # The sound libraries are opened when the first sound plays, so dpkg-shlibdeps does not see
 # them: they are named here.
-set(CPACK_DEBIAN_VANTRIK_PACKAGE_DEPENDS "fonts-nanum, libsndfile1, libasound2")
+set(CPACK_DEBIAN_VANTRIK_PACKAGE_DEPENDS "fonts-nanum, qt6-translations-l10n, libsndfile1, libasound2")
 set(CPACK_DEBIAN_VANTRIK_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/vantrik/conffiles)
 set(CPACK_DEBIAN_VANTRIK_DESCRIPTION "call centre supervisor's monitoring console
 Vantrik shows every CTI and IVR channel of the switch as a coloured tile,

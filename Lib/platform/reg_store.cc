@@ -18,6 +18,11 @@ namespace platform {
 namespace {
 
 constexpr mode_t kNewFileMode = 0644;
+// HKEY_CURRENT_USER holds what is the user's alone, the console's login hand-over among it,
+// so its file is readable by its owner only, whatever the umask and whatever mode an older
+// file had. The other roots may be shared: the machine's store serves its classes to every
+// user.
+constexpr mode_t kOwnerOnlyMode = 0600;
 constexpr mode_t kNewDirMode = 0755;
 
 class FileLock {
@@ -135,11 +140,14 @@ long RegReadWholeFile(const std::string& path, std::string* bytes) {
   return rc;
 }
 
-long RegReplaceFile(const std::string& path, std::string_view text) {
+long RegReplaceFile(const std::string& path, std::string_view text, bool owner_only) {
   std::string dir = DirectoryOf(path);
   mode_t mode = kNewFileMode;
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (owner_only)
+    mode = kOwnerOnlyMode;
+  else if (stat(path.c_str(), &st) == 0)
+    mode = st.st_mode & 07777;
   std::vector<char> temp(path.begin(), path.end());
   const char kSuffix[] = ".XXXXXX";
   temp.insert(temp.end(), kSuffix, kSuffix + sizeof kSuffix);  // with the NUL
@@ -194,7 +202,7 @@ long RegChangeRoot(int root, const RegChange& change) {
   if (!whole) return kRegAccessDenied;
   std::string text;
   if (!RegFormatDocument(doc, true, &text)) return kRegAccessDenied;
-  return RegReplaceFile(path, text);
+  return RegReplaceFile(path, text, RegRootHandle(root) == HKEY_CURRENT_USER);
 }
 
 }  // namespace platform

@@ -20,8 +20,10 @@ std::string RegRootFilePathIn(const std::string& directory, int root);
 
 // Reads a whole file: kRegOk, kRegNotFound when it is missing, kRegAccessDenied otherwise.
 long RegReadWholeFile(const std::string& path, std::string* bytes);
-// Replaces `path` with `text`: a temporary file in the same directory, synced, renamed over.
-long RegReplaceFile(const std::string& path, std::string_view text);
+// Replaces `path` with `text`: a temporary file in the same directory (made 0600, so the text
+// is never readable by others on its way), synced, renamed over. The new file has the old
+// one's mode, 0644 when there was none; with `owner_only` always 0600.
+long RegReplaceFile(const std::string& path, std::string_view text, bool owner_only = false);
 
 // The current contents of a root's file, normalised; a missing file is an empty store.
 long RegLoadRoot(int root, RegDocument* doc);

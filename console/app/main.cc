@@ -1,24 +1,62 @@
 // vantrik: the supervisor's monitoring console. One instance per user; the data module is
 // made before the main window so the server host and company are known to every window.
+// `vantrik --sign-in` writes the login hand-over first (the dialog, or with its four fields
+// from a script, without a window: scripted_sign_in.h).
+#include <unistd.h>
+
 #include <QApplication>
 #include <QIcon>
+#include <QTranslator>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "db/dm_mysql.h"
 #include "instance_lock.h"
+#include "scripted_sign_in.h"
 #include "settings/app_texts.h"
 #include "settings/console_state.h"
+#include "settings/qt_language.h"
 #include "settings/settings.h"
-#include "ui/main/frm_main.h"
+#include "settings/sign_in_request.h"
 #include "ui/dialogs/instance_guard.h"
 #include "ui/dialogs/message_box.h"
+#include "ui/dialogs/sign_in_dialog.h"
+#include "ui/main/frm_main.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  vantrik::SignInCommand command;
+  std::string error;
+  if (vantrik::ParseSignInCommand(args, &command, &error) != vantrik::kSignInDone) {
+    std::fprintf(stderr, "vantrik: %s\n%s", error.c_str(), vantrik::SignInUsage().c_str());
+    return vantrik::kSignInRefused;
+  }
+  if (command.mode == vantrik::SignInMode::kHelp) {
+    std::fputs(vantrik::SignInUsage().c_str(), stdout);
+    return 0;
+  }
+  // No QApplication: an installation script has no display.
+  if (command.mode == vantrik::SignInMode::kScripted)
+    return vantrik::RunScriptedSignIn(command, STDIN_FILENO, stdout, stderr);
+
+  // Qt takes its own arguments (-platform and the like); --sign-in is not one of them.
+  std::vector<char*> qtArgv{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) != "--sign-in") qtArgv.push_back(argv[i]);
+  }
+  int qtArgc = static_cast<int>(qtArgv.size());
+  qtArgv.push_back(nullptr);
+  QApplication app(qtArgc, qtArgv.data());
   QApplication::setApplicationName(QStringLiteral("vantrik"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantrik")));
+  QTranslator qtKorean;
+  vantrik::InstallQtTranslations(&app, &qtKorean);
 
   platform::InstanceLock guard;
   if (!vantrik::TakeInstanceGuard(&guard, vantrik::ShowStartWarning)) return 1;
+
+  if (command.mode == vantrik::SignInMode::kDialog && !vantrik::RunSignInDialog(nullptr)) return 0;
 
   vantrik::ConsoleState& g = vantrik::Globals();
   g.ProgramDir = vantrik::ProgramDirectory();

@@ -1,5 +1,5 @@
-// Standard base64 (RFC 4648) decoding for the login hand-over, which the manager application
-// stores encoded three times over.
+// Standard base64 (RFC 4648) for the login hand-over, which the manager application stores
+// encoded three times over: the console decodes it, the sign-in writes it.
 #pragma once
 
 #include <string>
@@ -14,5 +14,10 @@ bool Base64Decode(std::string_view text, std::string* out);
 // Base64Decode applied three times; an input that is not base64 at any stage gives "", which
 // the console treats as no login.
 std::string Decode3(std::string_view text);
+
+// With "=" padding, as the manager application writes it; any bytes.
+std::string Base64Encode(std::string_view bytes);
+// Base64Encode applied three times: Decode3(Encode3(x)) == x for every x.
+std::string Encode3(std::string_view bytes);
 
 }  // namespace vantrik

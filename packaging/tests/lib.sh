@@ -24,6 +24,20 @@ set_up_user() {
            TELVOQ_SOUND_DEVICE=null)
 }
 
+# A plain user as a supervisor is one: not root, nothing pointed elsewhere, so the console
+# finds its registry, state and runtime folders where a desktop session has them. The user is
+# nobody (no account is made or left behind), its home $plain_home.
+# "${as_plain[@]}" PROGRAM ARGS...
+set_up_plain_user() {
+  plain_home="$work/plain-home"
+  mkdir -p "$plain_home" "$work/plain-run"
+  $SUDO chown 65534:65534 "$plain_home" "$work/plain-run"
+  $SUDO chmod 700 "$plain_home" "$work/plain-run"
+  as_plain=($SUDO setpriv --reuid=65534 --regid=65534 --clear-groups --
+            env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$plain_home" USER=nobody
+            XDG_RUNTIME_DIR="$work/plain-run" TELVOQ_SOUND_DEVICE=null)
+}
+
 # True when nothing listens on 127.0.0.1:PORT.
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 

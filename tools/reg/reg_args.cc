@@ -45,12 +45,18 @@ bool ParseRegArgs(int argc, char** argv, RegArgs* args) {
   *args = RegArgs();
   if (argc < 2) return false;
   args->operation = Lower(argv[1]);
-  if (args->operation == "/?" || args->operation == "-?") {
+  // --help as a Linux user types it, beside the Windows forms.
+  if (args->operation == "/?" || args->operation == "-?" || args->operation == "--help") {
+    args->operation = "/?";
     args->help = true;
     return true;
   }
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--help") {
+      args->help = true;
+      continue;
+    }
     if (!IsSwitch(arg)) {
       args->positional.push_back(arg);
       continue;

@@ -33,7 +33,7 @@ const char kMainUsage[] =
     "Return code: 0 - successful, 1 - failed\n"
     "\n"
     "For help on one operation:\n"
-    "  REG Operation /?\n"
+    "  REG Operation /?     (or --help)\n"
     "\n"
     "Keys are written ROOTKEY\\SubKey, ROOTKEY being HKCU, HKLM or HKCR (or\n"
     "HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT).\n";

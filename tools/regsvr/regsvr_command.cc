@@ -16,6 +16,7 @@ constexpr int kFailure = 1;
 
 const char kUsage[] =
     "Usage: regsvr [/u] [/s] MODULE\n"
+    "       regsvr /?  (or --help)\n"
     "\n"
     "  Registers a component module in HKEY_CLASSES_ROOT of the registry store,\n"
     "  or unregisters it.\n"
@@ -26,6 +27,7 @@ const char kUsage[] =
 struct Options {
   bool unregister = false;
   bool silent = false;
+  bool help = false;
   std::string module;
 };
 
@@ -34,7 +36,9 @@ struct Options {
 bool ParseArgs(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "/u" || arg == "/U" || arg == "-u") {
+    if (arg == "/?" || arg == "-?" || arg == "--help") {
+      o->help = true;
+    } else if (arg == "/u" || arg == "/U" || arg == "-u") {
       o->unregister = true;
     } else if (arg == "/s" || arg == "/S" || arg == "-s") {
       o->silent = true;
@@ -44,7 +48,7 @@ bool ParseArgs(int argc, char** argv, Options* o) {
       return false;
     }
   }
-  return !o->module.empty();
+  return o->help || !o->module.empty();
 }
 
 // An existing file is loaded by its absolute path: the module records the path it was loaded
@@ -61,6 +65,10 @@ int RunRegsvr(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (!ParseArgs(argc, argv, &o)) {
     err << kUsage;
     return kFailure;
+  }
+  if (o.help) {
+    out << kUsage;
+    return kSuccess;
   }
   const char* entry = o.unregister ? component::kDllUnregisterServer : component::kDllRegisterServer;
   std::string path = LoadPath(o.module);

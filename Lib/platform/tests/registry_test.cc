@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,45 @@ TEST_F(RegistryTest, CreatesOpensAndReportsTheDisposition) {
   EXPECT_EQ(missing.get(), nullptr);
   Key other_root(HKEY_LOCAL_MACHINE, "SOFTWARE\\VX260", false);
   EXPECT_EQ(other_root.rc(), kRegNotFound);
+}
+
+// The current user's file holds secrets (the console's login hand-over), so it is 0600
+// whatever the umask and whatever an older file's mode was; the other roots keep a mode
+// given to their file and start at 0644, as the machine's classes must stay readable.
+TEST_F(RegistryTest, OnlyTheCurrentUserFileIsKeptPrivate) {
+  struct Case {
+    HKEY root;
+    const char* file;
+    mode_t umask_value;
+    int old_mode;  // -1: no file yet
+    mode_t want;
+  } cases[] = {
+      {HKEY_CURRENT_USER, kUserFile, 0, -1, 0600},
+      {HKEY_CURRENT_USER, kUserFile, 022, -1, 0600},
+      {HKEY_CURRENT_USER, kUserFile, 022, 0644, 0600},
+      {HKEY_CURRENT_USER, kUserFile, 0, 0666, 0600},
+      {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE.reg", 077, -1, 0644},
+      {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE.reg", 022, 0640, 0640},
+      {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT.reg", 077, -1, 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " old mode " + std::to_string(c.old_mode));
+    std::remove(PathOf(c.file).c_str());
+    if (c.old_mode >= 0) {
+      WriteFile(c.file, "Windows Registry Editor Version 5.00\n");
+      ASSERT_EQ(chmod(PathOf(c.file).c_str(), static_cast<mode_t>(c.old_mode)), 0);
+    }
+    const mode_t saved = umask(c.umask_value);
+    {
+      Key k(c.root, "SOFTWARE\\Microsoft\\RUVO");
+      ASSERT_EQ(k.rc(), kRegOk);
+      EXPECT_EQ(Set(k.get(), "app1", Sz("secret")), kRegOk);
+    }
+    umask(saved);
+    struct stat st;
+    ASSERT_EQ(stat(PathOf(c.file).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.want);
+  }
 }
 
 TEST_F(RegistryTest, CreatingADeepKeyWritesEveryAncestorAsASection) {

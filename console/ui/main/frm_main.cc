@@ -28,6 +28,7 @@
 #include "ui/grid/channel_view.h"
 #include "ui/dialogs/frm_config.h"
 #include "ui/dialogs/message_box.h"
+#include "ui/dialogs/no_login_box.h"
 #include "ui/main/frm_ivr_mon.h"
 #include "ui/main/header_counters.h"
 #include "ui/widgets/health_bar.h"
@@ -109,9 +110,7 @@ TfrmZEPACTI_Mon::TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidge
   StartTimers();
 
   showWarning = [this](const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
+    return ShowNoLoginBox(this, text, caption);
   };
   terminate = [] { QCoreApplication::exit(1); };
   showBoardMessage = [this](const QString& text) {
@@ -246,9 +245,18 @@ void TfrmZEPACTI_Mon::mShow() {
   g.LoginId = Decode3(RegReadString(kLoginKey, "app"));
   g.LoginPassword = Decode3(RegReadString(kLoginKey, "app1"));
   if (g.LoginId.empty()) {
-    showWarning(U("로그인 정보가 없습니다..\n\n관리자로 로그인해주세요!!!. Error_Cdoe: 1\n"), U("프로그램 오류"));
-    terminate();
-    return;
+    if (!showWarning(U("로그인 정보가 없습니다..\n\n관리자로 로그인해주세요!!!. Error_Cdoe: 1\n"), U("프로그램 오류"))) {
+      terminate();
+      return;
+    }
+    // Signed in from the box: everything the start-up read from the hand-over, read again.
+    if (dm_ != nullptr) dm_->DataModuleCreate();
+    g.LoginId = Decode3(RegReadString(kLoginKey, "app"));
+    g.LoginPassword = Decode3(RegReadString(kLoginKey, "app1"));
+    if (g.LoginId.empty()) {
+      terminate();
+      return;
+    }
   }
   g.CtiColumnChoice = RegReadInteger(kMonitorKey, "CTI");
   g.IvrColumnChoice = RegReadInteger(kMonitorKey, "IVR");

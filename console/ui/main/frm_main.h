@@ -125,8 +125,10 @@ class TfrmZEPACTI_Mon : public QMainWindow {
   // Where the polls go; the console's own ports unless a test points them elsewhere.
   int ctiPort = 59401;
   int ivrPort = 59402;
-  // The modal message of the missing login and the termination that follows it.
-  std::function<void(const QString& text, const QString& caption)> showWarning;
+  // The modal message of the missing login, whose second button signs in
+  // (ui/dialogs/no_login_box.h): true when that wrote a login, which the start-up then reads
+  // again; else the termination follows.
+  std::function<bool(const QString& text, const QString& caption)> showWarning;
   std::function<void()> terminate;
 
  protected:

@@ -9,6 +9,7 @@
 
 #include "clock.h"
 #include "settings/log_text.h"
+#include "settings/operation_log_dir.h"
 #include "settings/text_cp949.h"
 
 namespace vantrik {
@@ -38,9 +39,9 @@ bool AppendLine(const std::string& file, const std::string& line) {
 std::string OperationLog::TodayFileName() {
   platform::LocalTime now = platform::LocalNow();
   char name[64];
-  std::snprintf(name, sizeof name, "Log/Monitor_%04d_%02d_%02d.log", now.tm.tm_year + 1900,
+  std::snprintf(name, sizeof name, "/Monitor_%04d_%02d_%02d.log", now.tm.tm_year + 1900,
                 now.tm.tm_mon + 1, now.tm.tm_mday);
-  return name;
+  return OperationLogDirectory() + name;
 }
 
 void OperationLog::ShowLogView(int level, const std::string& text) {

@@ -50,6 +50,7 @@ class ConsoleTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     setenv("VANTRIK_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
+    setenv("XDG_STATE_HOME", (dir_ + "/state").c_str(), 1);  // a log without Log/ lands here
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     mkdir("Log", 0755);
     TestApp();
@@ -109,6 +110,7 @@ class ConsoleTest : public ::testing::Test {
     win_->agentOptions.retextBox = [this](const QString& text) { agentBoxes_.back() = text.toStdString(); };
     win_->showWarning = [this](const QString& text, const QString& caption) {
       messages_.push_back(caption.toStdString() + "|" + text.toStdString());
+      return signInFromBox_ ? signInFromBox_() : false;
     };
     win_->terminate = [this] { terminated_ = true; };
   }
@@ -153,6 +155,7 @@ class ConsoleTest : public ::testing::Test {
   std::string controlName_ = "{00000000-0000-0000-0000-00000000BAD0}";
   std::vector<std::string> agentBoxes_;
   bool terminated_ = false;
+  std::function<bool()> signInFromBox_;  // the no-login box's sign-in button, when set
 };
 
 }  // namespace vantrik

@@ -99,8 +99,32 @@ TEST_F(ConsoleTest, ALineFromOutsideStaysOneLine) {
   EXPECT_FALSE(win_->ListBox1->item(0)->text().contains('\n'));
 }
 
-TEST_F(ConsoleTest, WithoutLogFolderTheListGetsTheErrorLine) {
+// Started from the menu (the home folder, no Log there) the log goes to the user's state
+// folder, made for it; a Log folder in the working directory keeps its place and wins.
+TEST_F(ConsoleTest, WithoutLogFolderTheStateFolderGetsTheLog) {
   std::filesystem::remove_all("Log");
+  platform::FakeClock clock;
+  platform::SetClockForTesting(&clock);
+  clock.SetLocal(2024, 3, 7, 9, 5, 3, 42);
+  Create();
+  win_->ShowLogView(1, "kept");
+  EXPECT_FALSE(std::filesystem::exists("Log"));
+  const std::string stateFile = dir_ + "/state/vantrik/Log/Monitor_2024_03_07.log";
+  EXPECT_EQ(ReadFile(stateFile), "[09:05:03.042] [01] : kept\r\n");
+  EXPECT_EQ(std::filesystem::status(dir_ + "/state/vantrik").permissions(),
+            std::filesystem::perms::owner_all);
+  mkdir("Log", 0755);
+  win_->ShowLogView(1, "here");
+  platform::SetClockForTesting(nullptr);
+  EXPECT_EQ(ReadFile("Log/Monitor_2024_03_07.log"), "[09:05:03.042] [01] : here\r\n");
+  EXPECT_EQ(ReadFile(stateFile), "[09:05:03.042] [01] : kept\r\n");
+  ASSERT_EQ(win_->ListBox1->count(), 2);
+}
+
+TEST_F(ConsoleTest, WhenNoFolderCanBeWrittenTheListGetsTheErrorLine) {
+  std::filesystem::remove_all("Log");
+  std::ofstream(dir_ + "/not-a-folder") << "x";
+  setenv("XDG_STATE_HOME", (dir_ + "/not-a-folder").c_str(), 1);
   Create();
   win_->ShowLogView(1, "lost");
   EXPECT_FALSE(std::filesystem::exists("Log"));

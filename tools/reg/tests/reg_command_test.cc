@@ -266,16 +266,19 @@ TEST_F(RegCommandTest, BadKeyNamesAreRefused) {
 }
 
 TEST_F(RegCommandTest, HelpIsPrintedForTheCommandAndEachOperation) {
-  Result all = Run({"/?"});
-  EXPECT_EQ(all.code, 0);
-  EXPECT_NE(all.out.find("REG Operation [Parameter List]"), std::string::npos);
-  for (const std::string op : {"add", "QUERY", "delete", "export", "import"}) {
-    Result r = Run({op, "/?"});
-    EXPECT_EQ(r.code, 0) << op;
-    std::string upper = op;
-    for (char& c : upper) c = static_cast<char>(toupper(c));
-    EXPECT_EQ(r.out.rfind("REG " + upper + " ", 0), 0u) << r.out;
+  for (const char* help : {"/?", "-?", "--help"}) {
+    Result all = Run({help});
+    EXPECT_EQ(all.code, 0) << help;
+    EXPECT_NE(all.out.find("REG Operation [Parameter List]"), std::string::npos) << help;
+    for (const std::string op : {"add", "QUERY", "delete", "export", "import"}) {
+      Result r = Run({op, help});
+      EXPECT_EQ(r.code, 0) << op << " " << help;
+      std::string upper = op;
+      for (char& c : upper) c = static_cast<char>(toupper(c));
+      EXPECT_EQ(r.out.rfind("REG " + upper + " ", 0), 0u) << r.out;
+    }
   }
+  EXPECT_EQ(Run({"frobnicate", "--help"}).code, 1);  // an unknown operation has no usage
 }
 
 TEST_F(RegCommandTest, ExportAndImportThroughTheCommand) {

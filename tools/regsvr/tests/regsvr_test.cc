@@ -92,6 +92,15 @@ TEST_F(RegsvrTest, SilentSaysNothingEitherWay) {
   EXPECT_EQ(r.out, "");
 }
 
+TEST_F(RegsvrTest, HelpPrintsTheUsageAndRegistersNothing) {
+  for (const std::string& args : {std::string("/?"), std::string("-?"), std::string("--help"), "--help " + module_}) {
+    Outcome r = Regsvr(args);
+    EXPECT_EQ(r.exit_code, 0) << args;
+    EXPECT_EQ(r.out.rfind("Usage: regsvr", 0), 0u) << args << ": " << r.out;
+  }
+  EXPECT_FALSE(Registered());
+}
+
 TEST_F(RegsvrTest, FailuresSayWhyAndExitWithOne) {
   Dl_info libc{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&abort), &libc), 0);
