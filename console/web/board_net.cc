@@ -11,6 +11,9 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include <QCryptographicHash>
 #include <algorithm>
 #include <cerrno>
@@ -106,6 +109,9 @@ struct BoardNet::Conn {
   long long lingerBytes = 0;
   long long messageBytes = 0;  // of the viewer's fragmented message so far
   bool inMessage = false;
+  SSL* ssl = nullptr;          // owned; null without TLS
+  bool handshaking = false;
+  bool tlsWantsWrite = false;  // OpenSSL must write before it can go on
 };
 
 BoardNet::BoardNet(const BoardServerOptions& options, const BoardNetHooks& hooks, const QByteArray& page)
@@ -118,7 +124,9 @@ BoardNet::~BoardNet() {
   }
   for (auto& c : conns_) {
     if (!c->closed) ::close(c->fd);
+    if (c->ssl != nullptr) SSL_free(c->ssl);
   }
+  if (tls_ != nullptr) SSL_CTX_free(tls_);
   if (listen_ >= 0) ::close(listen_);
   if (wake_ >= 0) ::close(wake_);
   if (epoll_ >= 0) ::close(epoll_);
@@ -130,7 +138,51 @@ long long BoardNet::NowMs() {
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+namespace {
+
+std::string TlsError() {
+  char text[256] = "";
+  const unsigned long e = ERR_get_error();
+  if (e != 0) ERR_error_string_n(e, text, sizeof text);
+  ERR_clear_error();
+  return text;
+}
+
+// A key under a pass phrase would make OpenSSL ask for it on the terminal; it is refused.
+int NoPassPhrase(char*, int, int, void*) { return 0; }
+
+}  // namespace
+
+bool BoardNet::LoadTls(std::string* error) {
+  ERR_clear_error();
+  tls_ = SSL_CTX_new(TLS_server_method());
+  if (tls_ == nullptr) {
+    *error = "TLS: " + TlsError();
+    return false;
+  }
+  SSL_CTX_set_min_proto_version(tls_, TLS1_2_VERSION);
+  SSL_CTX_set_options(tls_, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
+  SSL_CTX_set_mode(tls_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+  SSL_CTX_set_default_passwd_cb(tls_, NoPassPhrase);
+  if (SSL_CTX_use_certificate_chain_file(tls_, options_.certFile.c_str()) != 1) {
+    *error = "CERT=" + options_.certFile + ": 인증서를 읽을 수 없습니다 (" + TlsError() + ")";
+    return false;
+  }
+  if (SSL_CTX_use_PrivateKey_file(tls_, options_.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+    *error = "KEY=" + options_.keyFile + ": 키를 읽을 수 없습니다 (" + TlsError() + ")";
+    return false;
+  }
+  if (SSL_CTX_check_private_key(tls_) != 1) {
+    *error = "KEY=" + options_.keyFile + ": 인증서와 맞지 않는 키입니다";
+    ERR_clear_error();
+    return false;
+  }
+  return true;
+}
+
 int BoardNet::Start(std::string* error) {
+  // A certificate that cannot be used leaves the board off, not serving in clear.
+  if (!options_.certFile.empty() && !LoadTls(error)) return kBoardTlsFailed;
   sockaddr_storage ss{};
   socklen_t len = 0;
   auto* v4 = reinterpret_cast<sockaddr_in*>(&ss);
@@ -344,6 +396,16 @@ void BoardNet::Admit(int fd, const std::string& peer) {
   c->fd = fd;
   c->peer = peer;
   c->since = c->progress = NowMs();
+  if (tls_ != nullptr) {
+    c->ssl = SSL_new(tls_);
+    if (c->ssl == nullptr || SSL_set_fd(c->ssl, fd) != 1) {
+      if (c->ssl != nullptr) SSL_free(c->ssl);
+      ::close(fd);
+      return;
+    }
+    SSL_set_accept_state(c->ssl);
+    c->handshaking = true;
+  }
   epoll_event ev{};
   ev.events = EPOLLIN | EPOLLRDHUP;
   ev.data.ptr = c.get();
@@ -359,7 +421,7 @@ void BoardNet::Watch(Conn* c) {
   if (c->closed) return;
   const bool reading = !c->peerDone && (c->state == Conn::kLinger ||
                                         ((c->state == Conn::kHead || c->state == Conn::kViewer) && !c->closeAfter));
-  const unsigned want = (reading ? EPOLLIN | EPOLLRDHUP : 0u) | (c->out.empty() ? 0u : EPOLLOUT);
+  const unsigned want = (reading ? EPOLLIN | EPOLLRDHUP : 0u) | (c->out.empty() && !c->tlsWantsWrite ? 0u : EPOLLOUT);
   if (want == c->watched) return;
   epoll_event ev{};
   ev.events = want;
@@ -374,17 +436,65 @@ void BoardNet::OnEvent(Conn* c, unsigned events) {
     Close(c, c->state == Conn::kViewer ? "끊김" : "");
     return;
   }
-  if ((events & EPOLLOUT) != 0) Flush(c);
+  if ((events & EPOLLOUT) != 0) {
+    Flush(c);
+    // OpenSSL's handshake (or a read) waited to write.
+    if (!c->closed && c->ssl != nullptr && c->tlsWantsWrite) ReadFrom(c);
+  }
   if (c->closed) return;
   if ((events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) ReadFrom(c);
   if (!c->closed) Watch(c);
 }
 
+long BoardNet::TlsWait(Conn* c, int result) {
+  switch (SSL_get_error(c->ssl, result)) {
+    case SSL_ERROR_WANT_READ:
+      c->tlsWantsWrite = false;
+      return -1;
+    case SSL_ERROR_WANT_WRITE:
+      c->tlsWantsWrite = true;
+      return -1;
+    case SSL_ERROR_ZERO_RETURN:
+      return 0;
+    case SSL_ERROR_SYSCALL:
+      ERR_clear_error();
+      return errno == 0 ? 0 : -2;
+    default:
+      ERR_clear_error();
+      return -2;
+  }
+}
+
+// Bytes from the peer: > 0 how many, 0 the peer shut its side, -1 none now, -2 broken.
+long BoardNet::Receive(Conn* c, char* buf, std::size_t size) {
+  if (c->ssl == nullptr || c->state == Conn::kLinger) {
+    const ssize_t n = recv(c->fd, buf, size, 0);
+    if (n >= 0) return n;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return -1;
+    return -2;
+  }
+  ERR_clear_error();
+  errno = 0;
+  if (c->handshaking) {
+    const int r = SSL_do_handshake(c->ssl);
+    if (r != 1) return TlsWait(c, r);
+    c->handshaking = false;
+    c->tlsWantsWrite = false;
+  }
+  const int n = SSL_read(c->ssl, buf, static_cast<int>(size));
+  if (n > 0) {
+    c->tlsWantsWrite = false;
+    return n;
+  }
+  return TlsWait(c, n);
+}
+
 void BoardNet::ReadFrom(Conn* c) {
   char buf[16384];
-  for (int round = 0; round < kReadRounds && !c->closed; ++round) {
+  // What OpenSSL has already decrypted raises no event of its own: it is read out as well.
+  for (int round = 0; !c->closed && (round < kReadRounds || (c->ssl != nullptr && SSL_pending(c->ssl) > 0)); ++round) {
     if ((c->watched & EPOLLIN) == 0) return;
-    const ssize_t n = recv(c->fd, buf, sizeof buf, 0);
+    const long n = Receive(c, buf, sizeof buf);
     if (n > 0) {
       if (c->state == Conn::kLinger) {
         c->lingerBytes += n;
@@ -396,9 +506,11 @@ void BoardNet::ReadFrom(Conn* c) {
       if (!c->closed) Watch(c);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (n < 0) {
+    if (n == -1) {
+      Watch(c);
+      return;
+    }
+    if (n == -2) {
       Close(c, c->state == Conn::kViewer ? "오류" : "");
       return;
     }
@@ -554,11 +666,13 @@ void BoardNet::ServeState(const QByteArray& state) {
     Flush(c);
     if (!c->closed) Process(c);
     if (!c->closed) Watch(c);
+    if (!c->closed && c->ssl != nullptr && SSL_pending(c->ssl) > 0) ReadFrom(c);
   }
   for (Conn* c : answered) {
     Reply(c, 200, "application/json", state.isEmpty() ? QByteArray("{}") : state, c->keepAlive);
     if (!c->closed) Process(c);
     if (!c->closed) Watch(c);
+    if (!c->closed && c->ssl != nullptr && SSL_pending(c->ssl) > 0) ReadFrom(c);
   }
 }
 
@@ -653,23 +767,42 @@ void BoardNet::Queue(Conn* c, const QByteArray& bytes) {
 }
 
 void BoardNet::Flush(Conn* c) {
-  while (!c->closed && !c->out.empty()) {
-    iovec iov[16];
-    int n = 0;
-    for (std::size_t i = 0; i < c->out.size() && n < 16; ++i, ++n) {
-      const qsizetype skip = i == 0 ? c->outOffset : 0;
-      iov[n].iov_base = const_cast<char*>(c->out[i].constData() + skip);
-      iov[n].iov_len = static_cast<std::size_t>(c->out[i].size() - skip);
-    }
-    msghdr m{};
-    m.msg_iov = iov;
-    m.msg_iovlen = static_cast<std::size_t>(n);
-    const ssize_t w = sendmsg(c->fd, &m, MSG_NOSIGNAL);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-      Close(c, c->state == Conn::kViewer ? "오류" : "");
-      return;
+  while (!c->closed && !c->out.empty() && !c->handshaking) {
+    long w = 0;
+    if (c->ssl != nullptr) {
+      // One record per piece; OpenSSL may take a part of it.
+      const QByteArray& piece = c->out.front();
+      ERR_clear_error();
+      errno = 0;
+      const int n = SSL_write(c->ssl, piece.constData() + c->outOffset, static_cast<int>(piece.size() - c->outOffset));
+      if (n > 0) {
+        c->tlsWantsWrite = false;
+        w = n;
+      } else {
+        const long r = TlsWait(c, n);
+        if (r == -1) break;
+        Close(c, c->state == Conn::kViewer ? "오류" : "");
+        return;
+      }
+    } else {
+      iovec iov[16];
+      int n = 0;
+      for (std::size_t i = 0; i < c->out.size() && n < 16; ++i, ++n) {
+        const qsizetype skip = i == 0 ? c->outOffset : 0;
+        iov[n].iov_base = const_cast<char*>(c->out[i].constData() + skip);
+        iov[n].iov_len = static_cast<std::size_t>(c->out[i].size() - skip);
+      }
+      msghdr m{};
+      m.msg_iov = iov;
+      m.msg_iovlen = static_cast<std::size_t>(n);
+      const ssize_t sent = sendmsg(c->fd, &m, MSG_NOSIGNAL);
+      if (sent < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        Close(c, c->state == Conn::kViewer ? "오류" : "");
+        return;
+      }
+      w = sent;
     }
     c->progress = NowMs();
     c->unsent -= w;
@@ -695,6 +828,11 @@ void BoardNet::Flush(Conn* c) {
       Close(c);
       return;
     }
+    if (c->ssl != nullptr && !c->handshaking) {
+      ERR_clear_error();
+      SSL_shutdown(c->ssl);  // close_notify; its answer is not waited for
+      ERR_clear_error();
+    }
     shutdown(c->fd, SHUT_WR);
     c->state = Conn::kLinger;
     c->lingerUntil = NowMs() + kLingerMs;
@@ -713,6 +851,10 @@ void BoardNet::Close(Conn* c, const std::string& why) {
   }
   epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
   ::close(c->fd);
+  if (c->ssl != nullptr) {
+    SSL_free(c->ssl);
+    c->ssl = nullptr;
+  }
   c->closed = true;
   c->fd = -1;
   c->out.clear();

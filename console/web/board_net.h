@@ -12,6 +12,7 @@
 // hands over bytes (a change for the viewers, the full state it was asked for) as QByteArray,
 // whose shared, read-only storage the network thread frames once and queues to every viewer.
 // The hooks are called on the network thread: they must only post to the caller's thread.
+// With a certificate every connection is TLS (OpenSSL), its handshake within the head's time.
 #pragma once
 
 #include <QByteArray>
@@ -25,6 +26,8 @@
 #include <vector>
 
 #include "web/board_server.h"
+
+struct ssl_ctx_st;
 
 namespace vantrik {
 
@@ -85,6 +88,9 @@ class BoardNet {
   void Refused(const std::string& line);
   void Log(const std::string& line) const;
   void SetListening(bool on);
+  bool LoadTls(std::string* error);
+  long Receive(Conn* c, char* buf, std::size_t size);
+  long TlsWait(Conn* c, int result);
   static long long NowMs();
 
   BoardServerOptions options_;
@@ -94,6 +100,7 @@ class BoardNet {
   int wake_ = -1;   // eventfd: commands are waiting
   int epoll_ = -1;
   int port_ = 0;
+  ssl_ctx_st* tls_ = nullptr;  // owned; null: plain HTTP
   int cap_ = 0;        // connections at most
   int perAddress_ = 0; // connections per address that have not yet been answered
   std::thread thread_;

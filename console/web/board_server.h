@@ -26,6 +26,7 @@ namespace vantrik {
 constexpr int kBoardStarted = 0;
 constexpr int kBoardPortInUse = -1;
 constexpr int kBoardListenFailed = -2;
+constexpr int kBoardTlsFailed = -3;  // the certificate or its key cannot be used
 
 struct BoardServerOptions {
   std::string address = "127.0.0.1";
@@ -38,6 +39,8 @@ struct BoardServerOptions {
   int maxHeadBytes = 8 * 1024;          // request line and header fields
   int headTimeoutMs = 10000;            // for a request head, and for an idle kept-alive connection
   int stateMaxAgeMs = 250;              // a /state answer may be this old
+  std::string certFile;                 // PEM certificate (chain) and key: HTTPS and WSS
+  std::string keyFile;
   std::function<QByteArray()> fullState;          // for a new viewer and the JSON endpoint
   std::function<void(const std::string&)> log;    // one operation log line, UTF-8
 };
@@ -45,7 +48,8 @@ struct BoardServerOptions {
 class BoardServer {
  public:
   virtual ~BoardServer() = default;
-  // kBoardStarted, or kBoardPortInUse / kBoardListenFailed with *error the reason (UTF-8).
+  // kBoardStarted, or kBoardPortInUse / kBoardListenFailed / kBoardTlsFailed with *error the
+  // reason (UTF-8).
   virtual int Start(std::string* error) = 0;
   virtual void Broadcast(const QByteArray& message) = 0;
   virtual int Viewers() const = 0;
