@@ -119,6 +119,7 @@ std::unique_ptr<WebBoard> WebBoard::Open(const ConfigPaths& paths, const Hooks& 
 void WebBoard::Changed(int sections) {
   if (pending_ == 0) firstChangeMs_ = QDateTime::currentMSecsSinceEpoch();
   pending_ |= sections;
+  if (server_ != nullptr) server_->StateChanged();
   // While nobody watches, the changes wait until someone asks: a viewer that connects or a
   // script reading the state gets them read then. A board nobody opens costs next to nothing.
   if (server_ != nullptr && server_->Viewers() == 0) return;

@@ -41,8 +41,14 @@ int BoardServerImpl::Start(std::string* error) {
 void BoardServerImpl::GiveState() {
   // Reading the state may send the changes gathered so far to the viewers already there;
   // those go to the network thread first, and the new viewers get them in the state.
+  if (net_ == nullptr) return;
+  const unsigned long long generation = net_->Generation();
   const QByteArray state = options_.fullState ? options_.fullState() : QByteArray();
-  if (net_ != nullptr) net_->SetState(state);
+  net_->SetState(state, generation);
+}
+
+void BoardServerImpl::StateChanged() {
+  if (net_ != nullptr) net_->StateChanged();
 }
 
 void BoardServerImpl::Broadcast(const QByteArray& message) {

@@ -24,6 +24,7 @@ class BoardServerImpl : public QObject, public BoardServer {
 
   int Start(std::string* error) override;
   void Broadcast(const QByteArray& message) override;
+  void StateChanged() override;
   // The viewers as the console's thread has heard of them.
   int Viewers() const override { return viewers_; }
   int Port() const override;

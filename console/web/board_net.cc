@@ -208,7 +208,7 @@ int BoardNet::Start(std::string* error) {
   setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   // "::" means every address, IPv4 ones included.
   if (ss.ss_family == AF_INET6) setsockopt(listen_, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
-  if (bind(listen_, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(listen_, 128) != 0) {
+  if (bind(listen_, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(listen_, SOMAXCONN) != 0) {
     const int e = errno;
     *error = std::strerror(e);
     ::close(listen_);
@@ -259,8 +259,8 @@ void BoardNet::Broadcast(const QByteArray& message) {
   if (!message.isEmpty() && wake_ >= 0) Post({Command::kBroadcast, message});
 }
 
-void BoardNet::SetState(const QByteArray& state) {
-  if (wake_ >= 0) Post({Command::kState, state});
+void BoardNet::SetState(const QByteArray& state, unsigned long long generation) {
+  if (wake_ >= 0) Post({Command::kState, state, generation});
 }
 
 void BoardNet::Log(const std::string& line) const {
@@ -301,7 +301,7 @@ void BoardNet::Run() {
         for (Command& c : commands) {
           if (c.kind == Command::kStop) return;
           if (c.kind == Command::kState) {
-            ServeState(c.bytes);
+            ServeState(c.bytes, c.generation);
           } else {
             // One frame for every viewer: the header is made once and the message's bytes are
             // the caller's, shared.
@@ -582,9 +582,9 @@ void BoardNet::Answer(Conn* c, const HttpHead& head) {
     return;
   }
   if (path == "/state") {
-    // A state read a moment ago serves again, so that a script asking in a loop costs the
-    // console's thread one reading per moment, not one per request.
-    if (stateAt_ >= 0 && NowMs() - stateAt_ <= options_.stateMaxAgeMs) {
+    // The state read last serves again while nothing has changed, so that a script asking in
+    // a loop costs the console's thread one reading per change, not one per request.
+    if (haveState_ && stateGeneration_ == generation_.load()) {
       Reply(c, 200, "application/json", state_.isEmpty() ? QByteArray("{}") : state_, keep);
       return;
     }
@@ -634,14 +634,15 @@ void BoardNet::AskState() {
   if (hooks_.wantState) {
     hooks_.wantState();
   } else {
-    ServeState(QByteArray());
+    ServeState(QByteArray(), generation_.load());
   }
 }
 
-void BoardNet::ServeState(const QByteArray& state) {
+void BoardNet::ServeState(const QByteArray& state, unsigned long long generation) {
   stateAsked_ = false;
   state_ = state;
-  stateAt_ = NowMs();
+  stateGeneration_ = generation;
+  haveState_ = true;
   std::vector<Conn*> viewers, answered;
   for (const auto& p : conns_) {
     Conn* c = p.get();

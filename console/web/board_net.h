@@ -52,13 +52,17 @@ class BoardNet {
 
   // Any thread. A change for every viewer; the full state asked for by wantState.
   void Broadcast(const QByteArray& message);
-  void SetState(const QByteArray& state);
+  // `generation` is the count of StateChanged calls when the state was read.
+  void SetState(const QByteArray& state, unsigned long long generation);
+  void StateChanged() { ++generation_; }
+  unsigned long long Generation() const { return generation_.load(); }
 
  private:
   struct Conn;
   struct Command {
     enum Kind { kBroadcast, kState, kStop } kind;
     QByteArray bytes;
+    unsigned long long generation = 0;
   };
 
   void Post(Command command);
@@ -80,7 +84,7 @@ class BoardNet {
   void Queue(Conn* c, const QByteArray& bytes);
   void Flush(Conn* c);
   void CloseFrame(Conn* c, int code);
-  void ServeState(const QByteArray& state);
+  void ServeState(const QByteArray& state, unsigned long long generation);
   void AskState();
   void Watch(Conn* c);
   void Close(Conn* c, const std::string& why = {});
@@ -114,8 +118,10 @@ class BoardNet {
   int viewers_ = 0;
   int viewersWaiting_ = 0;  // upgraded, waiting for the full state
   bool stateAsked_ = false;
-  QByteArray state_;        // the last full state and when it came
-  long long stateAt_ = -1;
+  std::atomic<unsigned long long> generation_{0};  // any thread
+  QByteArray state_;        // the last full state read, and of which generation
+  unsigned long long stateGeneration_ = 0;
+  bool haveState_ = false;
   bool listening_ = true;
   long long resumeAt_ = 0;
   long long lastSweep_ = 0;

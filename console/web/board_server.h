@@ -38,7 +38,6 @@ struct BoardServerOptions {
   int maxPerAddress = 0;                // 0: a quarter of the connections (at least 8)
   int maxHeadBytes = 8 * 1024;          // request line and header fields
   int headTimeoutMs = 10000;            // for a request head, and for an idle kept-alive connection
-  int stateMaxAgeMs = 250;              // a /state answer may be this old
   std::string certFile;                 // PEM certificate (chain) and key: HTTPS and WSS
   std::string keyFile;
   std::function<QByteArray()> fullState;          // for a new viewer and the JSON endpoint
@@ -52,6 +51,9 @@ class BoardServer {
   // reason (UTF-8).
   virtual int Start(std::string* error) = 0;
   virtual void Broadcast(const QByteArray& message) = 0;
+  // Something the state shows has changed: the next /state must read it again. Until then the
+  // last state read answers every /state, so a script asking in a loop costs nothing more.
+  virtual void StateChanged() = 0;
   virtual int Viewers() const = 0;
   virtual int Port() const = 0;
 };

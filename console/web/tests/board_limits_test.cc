@@ -301,7 +301,6 @@ TEST_F(BoardLimitsTest, AClientThatDoesNotReadItsAnswersIsDropped) {
   state_ = QByteArray(200 * 1024, 'x');
   Start([](BoardServerOptions* o) {
     o->maxUnsentBytes = 1024 * 1024;
-    o->stateMaxAgeMs = 60000;
   });
   const int fd = Open(4096);
   std::string requests;
@@ -314,6 +313,17 @@ TEST_F(BoardLimitsTest, AClientThatDoesNotReadItsAnswersIsDropped) {
   EXPECT_TRUE(closed);
   EXPECT_LT(got.size(), 40u * state_.size()) << "far from 200 answers were made";
   EXPECT_LE(stateReads_, 2) << "the answers share one reading of the state";
+}
+
+TEST_F(BoardLimitsTest, TheStateIsReadAgainOnlyAfterAChange) {
+  Start();
+  const std::string ask = "GET /state" + kWithToken + " HTTP/1.1\r\nConnection: close\r\n\r\n";
+  for (int i = 0; i < 3; ++i) EXPECT_NE(Ask(ask).find(R"({"type":"full","seq":7})"), std::string::npos);
+  EXPECT_EQ(stateReads_, 1) << "nothing changed between the three";
+  state_ = R"({"type":"full","seq":8})";
+  server_->StateChanged();
+  EXPECT_NE(Ask(ask).find(R"({"type":"full","seq":8})"), std::string::npos) << "the change is in the next answer";
+  EXPECT_EQ(stateReads_, 2);
 }
 
 TEST_F(BoardLimitsTest, PipelinedRequestsAreAnsweredInOrderAndCloseIsHonoured) {
