@@ -38,6 +38,11 @@ pid=$!
 load_env_pids+=("$pid")
 # The console's own start (5 s) and a few status lines before the first attack.
 sleep 9
+if ! kill -0 "$pid" 2>/dev/null; then
+  echo "board_attack.sh: the console ended before the first attack:" >&2
+  cat "$dir/console.err" "$dir/console" >&2
+  exit 1
+fi
 
 ticks() { sed 's/.*) //' "$1" | awk '{print $12 + $13}'; }
 hz=$(getconf CLK_TCK)

@@ -29,7 +29,7 @@ namespace {
 
 constexpr std::size_t kFrameMax = 4096;      // a viewer only listens: its frames are small
 constexpr long long kLingerMs = 2000;        // reading what follows a refusal, so it arrives
-constexpr long long kLingerBytes = 1 << 20;  // and no more than this of it
+constexpr long long kLingerBytes = 64 << 10;  // and no more than this of it
 constexpr long long kStallMs = 30000;        // a queue that does not move for this is dropped
 constexpr long long kSweepMs = 250;
 constexpr long long kAcceptPauseMs = 200;  // after the process ran out of descriptors
@@ -414,7 +414,11 @@ void BoardNet::Admit(int fd, const std::string& peer) {
     return;
   }
   c->watched = ev.events;
+  Conn* admitted = c.get();
   conns_.push_back(std::move(c));
+  // A client's request usually follows its connection at once: read now, before the next
+  // connection of a burst could take this one's place.
+  ReadFrom(admitted);
 }
 
 void BoardNet::Watch(Conn* c) {
@@ -622,6 +626,16 @@ void BoardNet::Upgrade(Conn* c, const HttpHead& head) {
                accept + "\r\n\r\n");
   Flush(c);
   if (c->closed) return;
+  if (haveState_ && stateGeneration_ == generation_.load()) {
+    // Nothing has changed since the state was read: no change went to the viewers after it,
+    // so it is this viewer's start as well, and the console's thread is not asked again.
+    c->state = Conn::kViewer;
+    ++viewers_;
+    if (hooks_.viewers) hooks_.viewers(viewers_);
+    if (!stateFrame_.isEmpty()) Queue(c, stateFrame_);
+    Flush(c);
+    return;
+  }
   c->state = Conn::kViewerWait;
   c->since = NowMs();
   ++viewersWaiting_;
@@ -643,6 +657,9 @@ void BoardNet::ServeState(const QByteArray& state, unsigned long long generation
   state_ = state;
   stateGeneration_ = generation;
   haveState_ = true;
+  stateFrame_ =
+      state.isEmpty() ? QByteArray() : QByteArray::fromStdString(FrameHeader(kWsText, true, state.size())) + state;
+  const QByteArray& frame = stateFrame_;
   std::vector<Conn*> viewers, answered;
   for (const auto& p : conns_) {
     Conn* c = p.get();
@@ -660,8 +677,6 @@ void BoardNet::ServeState(const QByteArray& state, unsigned long long generation
   }
   // The console hears of its new viewers before they hear anything.
   if (!viewers.empty() && hooks_.viewers) hooks_.viewers(viewers_);
-  const QByteArray frame =
-      state.isEmpty() ? QByteArray() : QByteArray::fromStdString(FrameHeader(kWsText, true, state.size())) + state;
   for (Conn* c : viewers) {
     if (!frame.isEmpty()) Queue(c, frame);
     Flush(c);

@@ -121,6 +121,7 @@ class BoardNet {
   std::atomic<unsigned long long> generation_{0};  // any thread
   QByteArray state_;        // the last full state read, and of which generation
   unsigned long long stateGeneration_ = 0;
+  QByteArray stateFrame_;   // the same as a viewer's first frame
   bool haveState_ = false;
   bool listening_ = true;
   long long resumeAt_ = 0;
