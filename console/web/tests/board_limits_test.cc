@@ -324,6 +324,20 @@ TEST_F(BoardLimitsTest, TheStateIsReadAgainOnlyAfterAChange) {
   server_->StateChanged();
   EXPECT_NE(Ask(ask).find(R"({"type":"full","seq":8})"), std::string::npos) << "the change is in the next answer";
   EXPECT_EQ(stateReads_, 2);
+
+  // A viewer starts from that state while nothing changes, and from a new reading after.
+  const auto watch = [&] {
+    const int fd = Open();
+    Send(fd, Upgrade(kGoodUpgrade));
+    return Read(fd, [](const std::string& g) { return g.find("}") != std::string::npos; }, 3000);
+  };
+  EXPECT_NE(watch().find(R"({"type":"full","seq":8})"), std::string::npos);
+  EXPECT_EQ(stateReads_, 2);
+  state_ = R"({"type":"full","seq":9})";
+  server_->StateChanged();
+  EXPECT_NE(watch().find(R"({"type":"full","seq":9})"), std::string::npos);
+  EXPECT_EQ(stateReads_, 3);
+  EXPECT_TRUE(RunUntil([&] { return server_->Viewers() == 2; }, 3000));
 }
 
 TEST_F(BoardLimitsTest, PipelinedRequestsAreAnsweredInOrderAndCloseIsHonoured) {
