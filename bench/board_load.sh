@@ -6,7 +6,8 @@
 # without the board, with the board and 20 viewers, with the board and 200 viewers
 # (board_viewers, WebSocket clients that read every message).
 # Goals: the 20 viewers cost the console under 5% of one core; a change reaches a viewer
-# within 200 ms (median) of the console applying it. For 200 viewers the figures are printed.
+# within 200 ms (median) of the console applying it; 200 viewers cost the console at most 2.5%
+# of one core beyond the console without the board, a change reaching them within 20 ms (median).
 #
 #   bench/board_load.sh [BUILD_DIR] [SECONDS]
 # LOAD_CTI_PORT / LOAD_IVR_PORT move chanstat-sim (load_env.sh), LOAD_BOARD_PORT the board
@@ -51,6 +52,6 @@ cpu20=$(run 20)
 awk -v a="$cpu20" -v b="$cpu0" 'BEGIN { printf "board, 20 viewers: console cpu %.3f%%, extra %.3f%% of one core (goal < 5%%)\n", a, a - b }'
 cat "$work/run20/viewers"
 cpu200=$(run 200)
-awk -v a="$cpu200" -v b="$cpu0" 'BEGIN { printf "board, 200 viewers: console cpu %.3f%%, extra %.3f%% of one core\n", a, a - b }'
+awk -v a="$cpu200" -v b="$cpu0" 'BEGIN { printf "board, 200 viewers: console cpu %.3f%%, extra %.3f%% of one core (goal <= 2.5%%; change to a viewer: median <= 20 ms)\n", a, a - b }'
 cat "$work/run200/viewers"
 grep -h 'web board' "$work/run20/console" "$work/run200/console" || true

@@ -1,6 +1,7 @@
 #include "web/board_host.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <ctime>
 
@@ -71,6 +72,13 @@ std::unique_ptr<WebBoard> WebBoard::Open(const ConfigPaths& paths, const Hooks& 
     return nullptr;
   }
   BoardServerOptions options;
+  // Certificate and key files named without a folder are looked for beside Config.ini.
+  const auto besideConfig = [&paths](const std::string& file) {
+    if (file.empty() || file[0] == '/') return file;
+    return QFileInfo(QString::fromStdString(paths.read)).dir().filePath(QString::fromStdString(file)).toStdString();
+  };
+  options.certFile = besideConfig(settings.certFile);
+  options.keyFile = besideConfig(settings.keyFile);
   options.address = settings.address;
   options.port = settings.port;
   options.token = board->settings_.token;
@@ -88,9 +96,16 @@ std::unique_ptr<WebBoard> WebBoard::Open(const ConfigPaths& paths, const Hooks& 
   }
   const int started = board->server_->Start(&error);
   if (started != kBoardStarted) {
+    // A certificate or key that cannot be used leaves the board off (kBoardTlsFailed): the
+    // reason names the file.
     const QString why = started == kBoardPortInUse ? QString::fromUtf8("포트를 이미 사용 중입니다") : QString::fromStdString(error);
     complain(QString::fromUtf8("웹 상황판을 열 수 없습니다: %1 (%2). 상황판 없이 계속합니다.").arg(where, why));
     return nullptr;
+  }
+  if (settings.certFile.empty() && !LoopbackBoardAddress(settings.address)) {
+    // Served to the network in clear, as asked; the supervisor is told once what that means.
+    complain(QString::fromUtf8("웹 상황판이 암호화 없이 %1 에서 열립니다: 토큰이 네트워크에 그대로 전달됩니다. "
+                               "[WEB BOARD] CERT=와 KEY=로 HTTPS를 켤 수 있습니다.").arg(where));
   }
   if (hooks.inputs) board->model_.Update(hooks.inputs(), BoardModel::kAll);
   BoardSettings shown = settings;
@@ -104,6 +119,7 @@ std::unique_ptr<WebBoard> WebBoard::Open(const ConfigPaths& paths, const Hooks& 
 void WebBoard::Changed(int sections) {
   if (pending_ == 0) firstChangeMs_ = QDateTime::currentMSecsSinceEpoch();
   pending_ |= sections;
+  if (server_ != nullptr) server_->StateChanged();
   // While nobody watches, the changes wait until someone asks: a viewer that connects or a
   // script reading the state gets them read then. A board nobody opens costs next to nothing.
   if (server_ != nullptr && server_->Viewers() == 0) return;

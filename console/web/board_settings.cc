@@ -47,6 +47,12 @@ bool ValidBoardAddress(const std::string& address) {
   return inet_pton(AF_INET, address.c_str(), buf) == 1 || inet_pton(AF_INET6, address.c_str(), buf) == 1;
 }
 
+bool LoopbackBoardAddress(const std::string& address) {
+  unsigned char buf[16];
+  if (inet_pton(AF_INET, address.c_str(), buf) == 1) return buf[0] == 127;
+  return address == "::1";
+}
+
 int ReadBoardSettings(const ProfileFile& profile, BoardSettings* settings, std::string* error) {
   int enabled = 0;
   if (!Integer(profile, "ENABLED", 0, 1, &enabled, error)) return kBoardSettingsBad;
@@ -72,6 +78,13 @@ int ReadBoardSettings(const ProfileFile& profile, BoardSettings* settings, std::
     settings->token = t;
   }
   if (!Integer(profile, "VIEWERS", 1, kBoardMaxViewers, &settings->maxViewers, error)) return kBoardSettingsBad;
+  if (const std::string* cert = profile.Find(kBoardSection, "CERT")) settings->certFile = Trimmed(*cert);
+  if (const std::string* key = profile.Find(kBoardSection, "KEY")) settings->keyFile = Trimmed(*key);
+  if (settings->certFile.empty() != settings->keyFile.empty()) {
+    // Half a TLS set-up is not served in clear on a guess.
+    *error = "CERT=, KEY=: 인증서와 키는 함께 있어야 합니다";
+    return kBoardSettingsBad;
+  }
   return kBoardSettingsOk;
 }
 
@@ -97,7 +110,7 @@ std::string BoardAddress(const BoardSettings& settings, const std::string& token
   if (host == "0.0.0.0") host = "127.0.0.1";
   if (host == "::") host = "::1";
   if (host.find(':') != std::string::npos) host = "[" + host + "]";
-  std::string url = "http://" + host + ":" + std::to_string(settings.port) + "/";
+  std::string url = (settings.certFile.empty() ? "http://" : "https://") + host + ":" + std::to_string(settings.port) + "/";
   if (!token.empty()) url += "?token=" + token;
   return url;
 }

@@ -8,6 +8,8 @@
 //   TOKEN=...          16 to 128 of A-Z a-z 0-9 . _ ~ -; empty or missing: the console makes
 //                      one and stores it here
 //   VIEWERS=50         most screens watching at once, 1 to 1000
+//   CERT=board.crt     with KEY=: serve HTTPS and WSS with this certificate (PEM, the chain
+//   KEY=board.key      after it) and its private key (PEM, not encrypted); both or neither
 //
 // Plain C++; the values are ASCII.
 #pragma once
@@ -32,6 +34,8 @@ struct BoardSettings {
   int port = kBoardDefaultPort;
   std::string token;  // empty: none stored yet
   int maxViewers = kBoardDefaultViewers;
+  std::string certFile;  // empty: plain HTTP
+  std::string keyFile;
 };
 
 constexpr int kBoardSettingsOk = 0;
@@ -46,11 +50,14 @@ int ReadBoardSettings(const ProfileFile& profile, BoardSettings* settings, std::
 bool ValidBoardToken(std::string_view token);
 // An address the board can listen on: an IPv4 or IPv6 literal.
 bool ValidBoardAddress(const std::string& address);
+// Whether only this machine can reach an address (127.0.0.0/8, ::1).
+bool LoopbackBoardAddress(const std::string& address);
 // 32 hexadecimal digits from the kernel's random source; empty when it cannot be read.
 std::string MakeBoardToken();
 
-// "http://127.0.0.1:8470/", with "?token=…" when `token` is not empty; IPv6 in brackets, and
-// an address for every interface written as the loopback one, which a browser can open.
+// "http://127.0.0.1:8470/" ("https://" with a certificate), with "?token=…" when `token` is not
+// empty; IPv6 in brackets, and an address for every interface written as the loopback one,
+// which a browser can open.
 std::string BoardAddress(const BoardSettings& settings, const std::string& token);
 
 }  // namespace vantrik

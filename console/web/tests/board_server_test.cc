@@ -185,6 +185,8 @@ TEST_F(BoardServerTest, AWebSocketWithoutTheTokenGets403BeforeAnythingIsSent) {
   }
   EXPECT_EQ(HandshakeAnswer(server_->Port(), "?token=nope"), "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(server_->Viewers(), 0);
+  // The log lines come from the network thread through the event loop.
+  RunUntil([&] { return log_.size() >= 3; }, 5000);
   ASSERT_EQ(log_.size(), 3u);
   EXPECT_EQ(log_[0], "웹 상황판: 토큰이 없거나 맞지 않는 연결 거절 (127.0.0.1 /ws)");
 }
@@ -217,10 +219,12 @@ TEST_F(BoardServerTest, AViewerThatDoesNotReadIsDroppedAndTheOthersGoOn) {
   QElapsedTimer t;
   t.start();
   int sent = 0;
+  // The reader keeps up with each message (the server sends on a thread of its own, so a
+  // burst faster than any reader would drop both); the stalled one falls behind.
   while (server_->Viewers() == 2 && sent < 200) {
     server_->Broadcast(big);
     ++sent;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    RunUntil([&] { return static_cast<int>(reader->messages.size()) == 1 + sent || server_->Viewers() < 2; }, 5000);
   }
   EXPECT_EQ(server_->Viewers(), 1) << "after " << sent << " messages";
   EXPECT_LT(sent, 200);

@@ -61,7 +61,8 @@ TEST(BoardSettingsTest, DefaultsWithoutTheSectionAndValuesRead) {
   EXPECT_TRUE(s.token.empty());
 
   ASSERT_EQ(ReadBoardSettings(Section({{"ENABLED", "1"}, {"ADDRESS", " ::1 "}, {"PORT", "9000"},
-                                       {"TOKEN", "abcdefghijklmnop-_.~"}, {"VIEWERS", "3"}}),
+                                       {"TOKEN", "abcdefghijklmnop-_.~"}, {"VIEWERS", "3"},
+                                       {"CERT", " board.crt "}, {"KEY", "/etc/vantrik/board.key"}}),
                               &s, &error),
             kBoardSettingsOk);
   EXPECT_TRUE(s.enabled);
@@ -69,6 +70,8 @@ TEST(BoardSettingsTest, DefaultsWithoutTheSectionAndValuesRead) {
   EXPECT_EQ(s.port, 9000);
   EXPECT_EQ(s.token, "abcdefghijklmnop-_.~");
   EXPECT_EQ(s.maxViewers, 3);
+  EXPECT_EQ(s.certFile, "board.crt");
+  EXPECT_EQ(s.keyFile, "/etc/vantrik/board.key");
 }
 
 TEST(BoardSettingsTest, WrongValuesAreRefusedByName) {
@@ -86,6 +89,8 @@ TEST(BoardSettingsTest, WrongValuesAreRefusedByName) {
       {"ADDRESS", "127.0.0.1:80", "ADDRESS=127.0.0.1:80: IPv4 또는 IPv6 주소여야 합니다"},
       {"TOKEN", "short", "TOKEN: 영문자, 숫자와 . _ ~ - 로 된 16자에서 128자여야 합니다"},
       {"TOKEN", "abcdefghijklmnop&x=1", "TOKEN: 영문자, 숫자와 . _ ~ - 로 된 16자에서 128자여야 합니다"},
+      {"CERT", "board.crt", "CERT=, KEY=: 인증서와 키는 함께 있어야 합니다"},
+      {"KEY", "board.key", "CERT=, KEY=: 인증서와 키는 함께 있어야 합니다"},
   };
   for (const auto& c : cases) {
     BoardSettings s;
@@ -124,6 +129,15 @@ TEST(BoardSettingsTest, AddressABrowserCanOpen) {
   EXPECT_EQ(BoardAddress(s, ""), "http://[::1]:8470/");
   s.address = "fe80::1";
   EXPECT_EQ(BoardAddress(s, ""), "http://[fe80::1]:8470/");
+  s.certFile = "board.crt";
+  EXPECT_EQ(BoardAddress(s, "t0k"), "https://[fe80::1]:8470/?token=t0k") << "with a certificate";
+}
+
+TEST(BoardSettingsTest, OnlyLoopbackAddressesAreLocal) {
+  for (const char* local : {"127.0.0.1", "127.1.2.3", "::1"}) EXPECT_TRUE(LoopbackBoardAddress(local)) << local;
+  for (const char* open : {"0.0.0.0", "::", "192.168.0.10", "fe80::1", "128.0.0.1"}) {
+    EXPECT_FALSE(LoopbackBoardAddress(open)) << open;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+// The web board's network thread (board_net.h): one connection as that thread holds it, and
+// the limits its three files share. Private to board_net*.cc.
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <QByteArray>
+#include <deque>
+#include <string>
+
+#include "web/board_net.h"
+
+namespace vantrik {
+namespace board_net {
+
+constexpr std::size_t kFrameMax = 4096;      // a viewer only listens: its frames are small
+constexpr long long kLingerMs = 2000;        // reading what follows a refusal, so it arrives
+constexpr long long kLingerBytes = 64 << 10;  // and no more than this of it
+constexpr long long kStallMs = 30000;        // a queue that does not move for this is dropped
+constexpr long long kSweepMs = 250;
+constexpr long long kAcceptPauseMs = 200;  // after the process ran out of descriptors
+constexpr int kReadRounds = 8;             // reads per connection and event, for fairness
+
+}  // namespace board_net
+
+struct BoardNet::Conn {
+  enum State {
+    kHead,        // waiting for a request head (new, or kept alive after an answer)
+    kStateWait,   // a /state request waits for the full state
+    kViewerWait,  // upgraded; waits for the full state to become a viewer
+    kViewer,      // a WebSocket viewer
+    kLinger,      // answered and shut for writing; what still comes is read and dropped
+  };
+  int fd = -1;
+  std::string peer;
+  State state = kHead;
+  bool closed = false;
+  bool closeAfter = false;  // shut once the queue is sent
+  bool keepAlive = true;    // of the /state request waiting
+  bool peerDone = false;    // the peer shut its side
+  unsigned watched = 0;     // the epoll events asked for
+  std::string in;
+  std::deque<QByteArray> out;  // shared buffers: a change is one buffer for every viewer
+  qsizetype outOffset = 0;
+  qint64 unsent = 0;
+  long long since = 0;     // when the head began to be waited for
+  long long progress = 0;  // when the queue last moved or was empty
+  long long lingerUntil = 0;
+  long long lingerBytes = 0;
+  long long messageBytes = 0;  // of the viewer's fragmented message so far
+  bool inMessage = false;
+  SSL* ssl = nullptr;          // owned; null without TLS
+  bool handshaking = false;
+  bool tlsWantsWrite = false;  // OpenSSL must write before it can go on
+};
+
+}  // namespace vantrik

@@ -1,0 +1,297 @@
+// The web board's network thread: what it answers to a request head, a WebSocket handshake and
+// a viewer's frames, and how it hands out the full state the console gave it.
+#include <openssl/ssl.h>
+
+#include <QCryptographicHash>
+#include <string>
+
+#include "web/board_net_conn.h"
+#include "web/board_token.h"
+#include "web/board_wire.h"
+
+namespace vantrik {
+
+using namespace board_net;  // NOLINT: the limits of board_net_conn.h
+
+namespace {
+
+const QByteArray kText = "text/plain; charset=utf-8";
+const QByteArray kCsp =
+    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+    "connect-src 'self'; base-uri 'none'; form-action 'none'";
+
+const char* Reason(int status) {
+  switch (status) {
+    case 101: return "Switching Protocols";
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Content Too Large";
+    case 414: return "URI Too Long";
+    case 426: return "Upgrade Required";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Error";
+  }
+}
+
+// What a log line may show of a path a stranger sent: printable ASCII, 80 at most.
+std::string Shown(std::string_view path) {
+  std::string out;
+  for (const char c : path.substr(0, 80)) out += (c > ' ' && c < 0x7F) ? c : '?';
+  return out;
+}
+
+}  // namespace
+
+void BoardNet::Process(Conn* c) {
+  if (c->state == Conn::kHead) ProcessHttp(c);
+  if (!c->closed && c->state == Conn::kViewer) ProcessFrames(c);
+}
+
+void BoardNet::ProcessHttp(Conn* c) {
+  while (!c->closed && c->state == Conn::kHead && !c->closeAfter) {
+    HttpHead head;
+    std::size_t used = 0;
+    const int r = ReadRequestHead(c->in, static_cast<std::size_t>(options_.maxHeadBytes), &head, &used);
+    if (r == kHeadMore) return;
+    if (r != kHeadOk) {
+      Refused("웹 상황판: 잘못된 요청 거절 (" + c->peer + " " + std::to_string(r) + ")");
+      Refuse(c, r, QByteArray::number(r) + ' ' + Reason(r) + '\n');
+      return;
+    }
+    c->in.erase(0, used);
+    Answer(c, head);
+  }
+}
+
+void BoardNet::Answer(Conn* c, const HttpHead& head) {
+  const bool upgrade = FieldHasWord(head.Value("upgrade"), "websocket");
+  const std::string path(head.Path());
+  // None of what the board serves takes a body: refused before a byte of it is read.
+  if (head.Has("transfer-encoding") || (head.Has("content-length") && head.Value("content-length") != "0")) {
+    Refuse(c, 413, "413 Content Too Large: no request body\n");
+    return;
+  }
+  const std::string presented = PresentedToken(head.Query(), head.Value("x-board-token"), head.Value("authorization"));
+  if (!TokenMatches(options_.token, presented)) {
+    Refused("웹 상황판: 토큰이 없거나 맞지 않는 " + std::string(upgrade ? "연결" : "요청") + " 거절 (" + c->peer + " " +
+            Shown(path) + ")");
+    Refuse(c, 403, "403 Forbidden: token required\n");
+    return;
+  }
+  if (head.method != "GET") {
+    Refuse(c, 405, "405 Method Not Allowed\n");
+    return;
+  }
+  if (upgrade) {
+    Upgrade(c, head);
+    return;
+  }
+  // HTTP/1.0 gets one answer per connection; HTTP/1.1 keeps it unless told to close.
+  const bool keep = head.minor == 1 && !FieldHasWord(head.Value("connection"), "close");
+  if (path == "/" || path == "/index.html") {
+    if (viewers_ + viewersWaiting_ >= options_.maxViewers) {
+      Refused("웹 상황판: 화면 수 초과로 거절 (" + c->peer + ", 최대 " + std::to_string(options_.maxViewers) + ")");
+      Refuse(c, 503, "503 Service Unavailable: too many viewers\n");
+      return;
+    }
+    Reply(c, 200, "text/html; charset=utf-8", page_, keep);
+    return;
+  }
+  if (path == "/state") {
+    // The state read last serves again while nothing has changed, so that a script asking in
+    // a loop costs the console's thread one reading per change, not one per request.
+    if (haveState_ && stateGeneration_ == generation_.load()) {
+      Reply(c, 200, "application/json", state_.isEmpty() ? QByteArray("{}") : state_, keep);
+      return;
+    }
+    c->state = Conn::kStateWait;
+    c->keepAlive = keep;
+    c->since = NowMs();
+    AskState();
+    return;
+  }
+  Reply(c, 404, kText, "404 Not Found\n", keep);
+}
+
+void BoardNet::Upgrade(Conn* c, const HttpHead& head) {
+  const std::string_view key = head.Value("sec-websocket-key");
+  const std::string_view version = head.Value("sec-websocket-version");
+  if (head.minor != 1 || !FieldHasWord(head.Value("connection"), "upgrade") || !ValidWebSocketKey(key) ||
+      version.empty()) {
+    Refuse(c, 400, "400 Bad Request: not a WebSocket handshake\n");
+    return;
+  }
+  if (version != "13") {
+    Reply(c, 426, kText, "426 Upgrade Required: WebSocket version 13\n", false, "Sec-WebSocket-Version: 13\r\n");
+    return;
+  }
+  if (viewers_ + viewersWaiting_ >= options_.maxViewers) {
+    Refused("웹 상황판: 화면 수 초과로 거절 (" + c->peer + ", 최대 " + std::to_string(options_.maxViewers) + ")");
+    Refuse(c, 503, "503 Service Unavailable: too many viewers\n");
+    return;
+  }
+  const QByteArray accept = QCryptographicHash::hash(QByteArray(key.data(), static_cast<qsizetype>(key.size())) +
+                                                         "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                                     QCryptographicHash::Sha1)
+                                .toBase64();
+  Queue(c, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+               accept + "\r\n\r\n");
+  Flush(c);
+  if (c->closed) return;
+  if (haveState_ && stateGeneration_ == generation_.load()) {
+    // Nothing has changed since the state was read: no change went to the viewers after it,
+    // so it is this viewer's start as well, and the console's thread is not asked again.
+    c->state = Conn::kViewer;
+    ++viewers_;
+    if (hooks_.viewers) hooks_.viewers(viewers_);
+    if (!stateFrame_.isEmpty()) Queue(c, stateFrame_);
+    Flush(c);
+    return;
+  }
+  c->state = Conn::kViewerWait;
+  c->since = NowMs();
+  ++viewersWaiting_;
+  AskState();
+}
+
+void BoardNet::AskState() {
+  if (stateAsked_) return;
+  stateAsked_ = true;
+  if (hooks_.wantState) {
+    hooks_.wantState();
+  } else {
+    ServeState(QByteArray(), generation_.load());
+  }
+}
+
+void BoardNet::ServeState(const QByteArray& state, unsigned long long generation) {
+  stateAsked_ = false;
+  state_ = state;
+  stateGeneration_ = generation;
+  haveState_ = true;
+  stateFrame_ =
+      state.isEmpty() ? QByteArray() : QByteArray::fromStdString(FrameHeader(kWsText, true, state.size())) + state;
+  const QByteArray& frame = stateFrame_;
+  std::vector<Conn*> viewers, answered;
+  for (const auto& p : conns_) {
+    Conn* c = p.get();
+    if (c->closed) continue;
+    if (c->state == Conn::kViewerWait) {
+      --viewersWaiting_;
+      ++viewers_;
+      c->state = Conn::kViewer;
+      viewers.push_back(c);
+    } else if (c->state == Conn::kStateWait) {
+      c->state = Conn::kHead;
+      c->since = NowMs();
+      answered.push_back(c);
+    }
+  }
+  // The console hears of its new viewers before they hear anything.
+  if (!viewers.empty() && hooks_.viewers) hooks_.viewers(viewers_);
+  for (Conn* c : viewers) {
+    if (!frame.isEmpty()) Queue(c, frame);
+    Flush(c);
+    if (!c->closed) Process(c);
+    if (!c->closed) Watch(c);
+    if (!c->closed && c->ssl != nullptr && SSL_pending(c->ssl) > 0) ReadFrom(c);
+  }
+  for (Conn* c : answered) {
+    Reply(c, 200, "application/json", state.isEmpty() ? QByteArray("{}") : state, c->keepAlive);
+    if (!c->closed) Process(c);
+    if (!c->closed) Watch(c);
+    if (!c->closed && c->ssl != nullptr && SSL_pending(c->ssl) > 0) ReadFrom(c);
+  }
+}
+
+void BoardNet::ProcessFrames(Conn* c) {
+  while (!c->closed && !c->closeAfter) {
+    WsFrame f;
+    const long used = ReadFrame(c->in, kFrameMax, true, &f);
+    if (used == kFrameMore) return;
+    if (used < 0) {
+      CloseFrame(c, used == kFrameTooBig ? kWsCloseTooBig : kWsCloseProtocol);
+      return;
+    }
+    c->in.erase(0, static_cast<std::size_t>(used));
+    switch (f.opcode) {
+      case kWsPing: {
+        WsFrame pong;
+        pong.opcode = kWsPong;
+        pong.payload = f.payload;
+        Queue(c, QByteArray::fromStdString(WriteFrame(pong)));
+        Flush(c);
+        break;
+      }
+      case kWsPong:
+        break;
+      case kWsClose: {
+        // Answered with the same code, then the connection ends.
+        WsFrame bye;
+        bye.opcode = kWsClose;
+        bye.payload = f.payload.substr(0, 2);
+        Queue(c, QByteArray::fromStdString(WriteFrame(bye)));
+        c->closeAfter = true;
+        Flush(c);
+        return;
+      }
+      default: {
+        // A viewer only listens; what it says is read and dropped, within the frame limit.
+        if ((f.opcode == kWsContinuation) != c->inMessage) {
+          CloseFrame(c, kWsCloseProtocol);
+          return;
+        }
+        c->messageBytes = (f.opcode == kWsContinuation ? c->messageBytes : 0) + static_cast<long long>(f.payload.size());
+        if (c->messageBytes > static_cast<long long>(kFrameMax)) {
+          CloseFrame(c, kWsCloseTooBig);
+          return;
+        }
+        c->inMessage = !f.fin;
+      }
+    }
+  }
+}
+
+void BoardNet::CloseFrame(Conn* c, int code) {
+  WsFrame bye;
+  bye.opcode = kWsClose;
+  bye.payload = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+  c->in.clear();
+  Queue(c, QByteArray::fromStdString(WriteFrame(bye)));
+  c->closeAfter = true;
+  Flush(c);
+}
+
+void BoardNet::Reply(Conn* c, int status, const QByteArray& type, const QByteArray& body, bool keepAlive,
+                     const QByteArray& extra) {
+  if (c->unsent > 0 && c->unsent + body.size() > options_.maxUnsentBytes) {
+    // Asking again and again without reading the answers.
+    Close(c);
+    return;
+  }
+  QByteArray head;
+  head.reserve(512);
+  head += "HTTP/1.1 " + QByteArray::number(status) + ' ' + Reason(status) + "\r\nContent-Type: " + type +
+          "\r\nContent-Length: " + QByteArray::number(body.size()) +
+          "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\n"
+          "Referrer-Policy: no-referrer\r\nContent-Security-Policy: " +
+          kCsp + "\r\nConnection: " + (keepAlive ? "keep-alive" : "close") + "\r\n" + extra + "\r\n";
+  Queue(c, head);
+  if (!body.isEmpty()) Queue(c, body);
+  if (!keepAlive) c->closeAfter = true;
+  c->since = NowMs();
+  Flush(c);
+}
+
+void BoardNet::Refuse(Conn* c, int status, const QByteArray& text) {
+  c->in.clear();
+  Reply(c, status, kText, text, false);
+}
+
+}  // namespace vantrik

@@ -1,0 +1,244 @@
+#include "web/board_wire.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vantrik {
+
+namespace {
+
+bool IsTchar(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != 0;
+}
+
+// A field value's octets: visible ASCII, blanks, tabs and bytes above 0x7F; no controls.
+bool IsFieldByte(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7F); }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The next line of `in` from `at`, without its end ("\r\n", or a bare "\n" as RFC 9112 lets
+// a recipient accept); false when no end is in `in`. *next is where the following line starts.
+bool NextLine(std::string_view in, std::size_t at, std::string_view* line, std::size_t* next) {
+  const std::size_t nl = in.find('\n', at);
+  if (nl == std::string_view::npos) return false;
+  std::size_t end = nl;
+  if (end > at && in[end - 1] == '\r') --end;
+  *line = in.substr(at, end - at);
+  *next = nl + 1;
+  return true;
+}
+
+int ReadRequestLine(std::string_view line, HttpHead* head) {
+  const std::size_t sp1 = line.find(' ');
+  if (sp1 == std::string_view::npos || sp1 == 0) return kHeadBad;
+  const std::size_t sp2 = line.find(' ', sp1 + 1);
+  if (sp2 == std::string_view::npos || sp2 == sp1 + 1) return kHeadBad;
+  const std::string_view method = line.substr(0, sp1);
+  const std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+  const std::string_view version = line.substr(sp2 + 1);
+  if (!std::all_of(method.begin(), method.end(), [](char c) { return IsTchar(static_cast<unsigned char>(c)); })) {
+    return kHeadBad;
+  }
+  for (const char c : target) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7F) return kHeadBad;
+  }
+  if (version.size() != 8 || version.substr(0, 5) != "HTTP/" || version[6] != '.' || version[5] < '0' ||
+      version[5] > '9' || version[7] < '0' || version[7] > '9') {
+    return kHeadBad;
+  }
+  if (version[5] != '1' || (version[7] != '0' && version[7] != '1')) return kHeadVersion;
+  // Only the origin form ("/path?query") names something the board serves.
+  if (target.front() != '/') return kHeadBad;
+  head->method.assign(method);
+  head->target.assign(target);
+  head->minor = version[7] - '0';
+  return kHeadOk;
+}
+
+int ReadField(std::string_view line, HttpHead* head) {
+  // A line that starts with a blank continues the last field (obs-fold): refused, as RFC
+  // 9112 allows, rather than guessed at.
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0) return kHeadBad;
+  const std::string_view name = line.substr(0, colon);
+  if (!std::all_of(name.begin(), name.end(), [](char c) { return IsTchar(static_cast<unsigned char>(c)); })) {
+    return kHeadBad;
+  }
+  const std::string_view value = Trim(line.substr(colon + 1));
+  if (!std::all_of(value.begin(), value.end(), [](char c) { return IsFieldByte(static_cast<unsigned char>(c)); })) {
+    return kHeadBad;
+  }
+  if (head->fields.size() >= kHeadMaxFields) return kHeadTooLarge;
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+  head->fields.emplace_back(std::move(lower), std::string(value));
+  return kHeadOk;
+}
+
+}  // namespace
+
+std::string_view HttpHead::Value(std::string_view name) const {
+  for (const auto& [n, v] : fields) {
+    if (n == name) return v;
+  }
+  return {};
+}
+
+bool HttpHead::Has(std::string_view name) const {
+  return std::any_of(fields.begin(), fields.end(), [name](const auto& f) { return f.first == name; });
+}
+
+std::string_view HttpHead::Path() const {
+  const std::string_view t = target;
+  return t.substr(0, t.find('?'));
+}
+
+std::string_view HttpHead::Query() const {
+  const std::size_t q = target.find('?');
+  return q == std::string::npos ? std::string_view() : std::string_view(target).substr(q + 1);
+}
+
+int ReadRequestHead(std::string_view in, std::size_t limit, HttpHead* head, std::size_t* used) {
+  *head = HttpHead();
+  const bool complete = in.size() >= limit;
+  const std::string_view seen = in.substr(0, std::min(in.size(), limit));
+  std::size_t at = 0;
+  std::string_view line;
+  std::size_t next = 0;
+  // Blank lines before a request are skipped, but count against the limit.
+  while (NextLine(seen, at, &line, &next) && line.empty()) at = next;
+  if (!NextLine(seen, at, &line, &next)) {
+    return complete ? kHeadUriTooLong : kHeadMore;
+  }
+  if (const int r = ReadRequestLine(line, head); r != kHeadOk) return r;
+  at = next;
+  for (;;) {
+    if (!NextLine(seen, at, &line, &next)) return complete ? kHeadTooLarge : kHeadMore;
+    at = next;
+    if (line.empty()) break;
+    if (const int r = ReadField(line, head); r != kHeadOk) return r;
+  }
+  *used = at;
+  return kHeadOk;
+}
+
+std::string WriteRequestHead(const HttpHead& head) {
+  std::string out = head.method + ' ' + head.target + " HTTP/1." + std::to_string(head.minor) + "\r\n";
+  for (const auto& [n, v] : head.fields) out += n + ": " + v + "\r\n";
+  out += "\r\n";
+  return out;
+}
+
+bool FieldHasWord(std::string_view value, std::string_view word) {
+  while (!value.empty()) {
+    const std::size_t comma = value.find(',');
+    if (EqualNoCase(Trim(value.substr(0, comma)), word)) return true;
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+bool ValidWebSocketKey(std::string_view key) {
+  if (key.size() != 24 || key.substr(22) != "==") return false;
+  return std::all_of(key.begin(), key.begin() + 22, [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+  });
+}
+
+long ReadFrame(std::string_view in, std::size_t maxPayload, bool requireMask, WsFrame* frame) {
+  if (in.size() < 2) return kFrameMore;
+  const auto b0 = static_cast<unsigned char>(in[0]);
+  const auto b1 = static_cast<unsigned char>(in[1]);
+  const int opcode = b0 & 0x0F;
+  const bool fin = (b0 & 0x80) != 0;
+  const bool masked = (b1 & 0x80) != 0;
+  if ((b0 & 0x70) != 0) return kFrameProtocol;  // no extension was agreed
+  const bool control = opcode >= 0x8;
+  if (opcode != kWsContinuation && opcode != kWsText && opcode != kWsBinary && opcode != kWsClose &&
+      opcode != kWsPing && opcode != kWsPong) {
+    return kFrameProtocol;
+  }
+  if (requireMask && !masked) return kFrameProtocol;
+  std::uint64_t length = b1 & 0x7F;
+  std::size_t at = 2;
+  if (length == 126) {
+    if (in.size() < 4) return kFrameMore;
+    length = (static_cast<std::uint64_t>(static_cast<unsigned char>(in[2])) << 8) | static_cast<unsigned char>(in[3]);
+    if (length < 126) return kFrameProtocol;
+    at = 4;
+  } else if (length == 127) {
+    if (in.size() < 10) return kFrameMore;
+    length = 0;
+    for (int i = 0; i < 8; ++i) length = (length << 8) | static_cast<unsigned char>(in[2 + static_cast<std::size_t>(i)]);
+    if (length < 65536 || (length >> 63) != 0) return kFrameProtocol;
+    at = 10;
+  }
+  if (control && (!fin || length > 125)) return kFrameProtocol;
+  if (opcode == kWsClose && length == 1) return kFrameProtocol;
+  if (length > maxPayload) return kFrameTooBig;
+  std::uint32_t mask = 0;
+  if (masked) {
+    if (in.size() < at + 4) return kFrameMore;
+    for (int i = 0; i < 4; ++i) mask = (mask << 8) | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
+    at += 4;
+  }
+  if (in.size() - at < length) return kFrameMore;
+  frame->fin = fin;
+  frame->opcode = opcode;
+  frame->masked = masked;
+  frame->mask = mask;
+  frame->payload.assign(in.substr(at, static_cast<std::size_t>(length)));
+  if (masked) {
+    for (std::size_t i = 0; i < frame->payload.size(); ++i) {
+      frame->payload[i] = static_cast<char>(frame->payload[i] ^ static_cast<char>(mask >> (8 * (3 - i % 4))));
+    }
+  }
+  return static_cast<long>(at + length);
+}
+
+std::string FrameHeader(int opcode, bool fin, std::size_t length) {
+  std::string h;
+  h += static_cast<char>((fin ? 0x80 : 0) | (opcode & 0x0F));
+  if (length < 126) {
+    h += static_cast<char>(length);
+  } else if (length <= 0xFFFF) {
+    h += static_cast<char>(126);
+    h += static_cast<char>(length >> 8);
+    h += static_cast<char>(length & 0xFF);
+  } else {
+    h += static_cast<char>(127);
+    for (int i = 7; i >= 0; --i) h += static_cast<char>((static_cast<std::uint64_t>(length) >> (8 * i)) & 0xFF);
+  }
+  return h;
+}
+
+std::string WriteFrame(const WsFrame& frame) {
+  std::string out = FrameHeader(frame.opcode, frame.fin, frame.payload.size());
+  if (!frame.masked) return out + frame.payload;
+  out[1] = static_cast<char>(out[1] | 0x80);
+  for (int i = 3; i >= 0; --i) out += static_cast<char>((frame.mask >> (8 * i)) & 0xFF);
+  for (std::size_t i = 0; i < frame.payload.size(); ++i) {
+    out += static_cast<char>(frame.payload[i] ^ static_cast<char>(frame.mask >> (8 * (3 - i % 4))));
+  }
+  return out;
+}
+
+}  // namespace vantrik

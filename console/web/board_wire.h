@@ -1,0 +1,94 @@
+// What the web board reads off the wire and writes back, as plain C++ over bytes: an HTTP/1.x
+// request head (request line and header fields) and WebSocket frames (RFC 6455). Nothing here
+// trusts the peer: every length is checked before it is used, a head is read only within the
+// limit the caller gives, and a frame only up to the payload size the caller allows.
+//
+// The network thread (board_net.cc) owns the buffers; these functions only look at them and
+// fill the caller's structures. The fuzz target board_wire_fuzz reads and writes both.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantrik {
+
+// A request head as read: names of header fields in lower case, values without the blanks
+// around them, in the order sent.
+struct HttpHead {
+  std::string method;
+  std::string target;  // as sent: "/state?token=…"
+  int minor = 1;       // HTTP/1.minor
+  std::vector<std::pair<std::string, std::string>> fields;
+
+  // The first value of field `name` (lower case); empty when absent.
+  std::string_view Value(std::string_view name) const;
+  bool Has(std::string_view name) const;
+  std::string_view Path() const;   // target before "?"
+  std::string_view Query() const;  // target after "?", empty when none
+};
+
+// ReadRequestHead's answers. The errors are the HTTP status to answer with.
+constexpr int kHeadOk = 0;
+constexpr int kHeadMore = 1;          // no complete head yet, still within the limit
+constexpr int kHeadBad = 400;         // not HTTP: a broken request line or field
+constexpr int kHeadUriTooLong = 414;  // the request line alone passes the limit
+constexpr int kHeadTooLarge = 431;    // the request line and fields pass the limit
+constexpr int kHeadVersion = 505;     // HTTP, but not 1.0 or 1.1
+constexpr std::size_t kHeadMaxFields = 64;
+
+// Reads one head from the start of `in` (blank lines before it are skipped, as RFC 9112 asks),
+// looking at no more than `limit` bytes. kHeadOk fills *head and sets *used to the bytes the
+// head took (a body or the next request follows them); kHeadMore when the limit has not been
+// reached and the head is not complete; otherwise the status of the refusal.
+int ReadRequestHead(std::string_view in, std::size_t limit, HttpHead* head, std::size_t* used);
+
+// The head as a client would send it ("METHOD target HTTP/1.m", "name: value" lines, a blank
+// line). Reading what this writes gives the same head back.
+std::string WriteRequestHead(const HttpHead& head);
+
+// Whether a comma-separated field value ("keep-alive, Upgrade") holds `word`, in any case.
+bool FieldHasWord(std::string_view value, std::string_view word);
+
+// A Sec-WebSocket-Key as RFC 6455 asks: the base64 form of 16 bytes (24 characters, "==" last).
+bool ValidWebSocketKey(std::string_view key);
+
+// WebSocket frames.
+constexpr int kWsContinuation = 0x0;
+constexpr int kWsText = 0x1;
+constexpr int kWsBinary = 0x2;
+constexpr int kWsClose = 0x8;
+constexpr int kWsPing = 0x9;
+constexpr int kWsPong = 0xA;
+
+struct WsFrame {
+  bool fin = true;
+  int opcode = kWsText;
+  bool masked = false;
+  std::uint32_t mask = 0;  // the four masking bytes, first sent in the high byte
+  std::string payload;     // unmasked
+};
+
+// ReadFrame's answers beside the bytes it took (> 0).
+constexpr long kFrameMore = 0;        // not all of the frame is there yet
+constexpr long kFrameProtocol = -1;   // against RFC 6455: close with 1002
+constexpr long kFrameTooBig = -2;     // a payload over the caller's limit: close with 1009
+constexpr int kWsCloseProtocol = 1002;
+constexpr int kWsCloseTooBig = 1009;
+
+// Reads one frame from the start of `in`. A client's frames must be masked (`requireMask`);
+// reserved bits, unknown opcodes, control frames that are fragmented or longer than 125 bytes,
+// lengths not in their shortest form and a close payload of one byte are protocol errors.
+// Returns the bytes the frame took, kFrameMore, kFrameProtocol or kFrameTooBig.
+long ReadFrame(std::string_view in, std::size_t maxPayload, bool requireMask, WsFrame* frame);
+
+// The frame's bytes: its header (the shortest length form) and its payload, masked with
+// frame.mask when frame.masked. Reading them gives the same frame back.
+std::string WriteFrame(const WsFrame& frame);
+// The header alone of an unmasked frame of `length` bytes (what a server sends).
+std::string FrameHeader(int opcode, bool fin, std::size_t length);
+
+}  // namespace vantrik

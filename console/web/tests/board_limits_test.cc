@@ -1,0 +1,500 @@
+// The web board's server against a hostile client on loopback, with raw sockets: heads that
+// never end or are too long, bodies it never reads, idle and slow connections, more
+// connections than it holds, clients that do not read their answers, pipelined requests,
+// "Connection: close" and HTTP/1.0, bad WebSocket handshakes and frames, and a process short of
+// descriptors. The limits are the server's own, made small (and its time-outs short) so that
+// every case ends within a second or two.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "web/board_http.h"
+#include "web/board_wire.h"
+#include "web/tests/run_until.h"
+
+namespace vantrik {
+namespace {
+
+const char kToken[] = "limits-token-0123456789";
+const std::string kWithToken = std::string("?token=") + kToken;
+
+void App() {
+  static int argc = 1;
+  static char arg0[] = "board_limits_test";
+  static char* argv[] = {arg0, nullptr};
+  static auto* app = new QCoreApplication(argc, argv);
+  (void)app;
+  signal(SIGPIPE, SIG_IGN);
+}
+
+int Connect(int port, int rcvbuf = 0) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (rcvbuf > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool Send(int fd, const std::string& bytes) {
+  return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// What arrives on `fd` until `done(got)`, the peer closes or `ms` pass; the test's event loop
+// runs meanwhile (the server asks it for the state). *closed: the server ended the connection.
+std::string Read(int fd, const std::function<bool(const std::string&)>& done, int ms, bool* closed = nullptr) {
+  std::string got;
+  bool ended = false;
+  RunUntil([&] {
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) {
+        got.append(buf, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) ended = true;
+      break;
+    }
+    return ended || (done && done(got));
+  }, ms);
+  if (closed != nullptr) *closed = ended;
+  return got;
+}
+
+std::string StatusLine(const std::string& got) { return got.substr(0, got.find("\r\n")); }
+
+// How many complete HTTP answers `got` holds, and their status codes in order.
+std::vector<int> Statuses(const std::string& got) {
+  std::vector<int> out;
+  std::size_t at = 0;
+  while (got.compare(at, 9, "HTTP/1.1 ") == 0) {
+    const std::size_t end = got.find("\r\n\r\n", at);
+    if (end == std::string::npos) break;
+    const std::size_t cl = got.find("Content-Length: ", at);
+    if (cl == std::string::npos || cl > end) break;
+    const std::size_t length = std::stoul(got.substr(cl + 16));
+    if (got.size() < end + 4 + length) break;
+    out.push_back(std::stoi(got.substr(at + 9, 3)));
+    at = end + 4 + length;
+  }
+  return out;
+}
+
+std::string Upgrade(const std::string& extra, const std::string& query = kWithToken) {
+  return "GET /ws" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+const std::string kGoodUpgrade =
+    "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+    "Sec-WebSocket-Version: 13\r\n";
+
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d) != nullptr) ++n;
+    closedir(d);
+  }
+  return n - 3;  // ".", ".." and the directory's own
+}
+
+class BoardLimitsTest : public ::testing::Test {
+ protected:
+  void Start(const std::function<void(BoardServerOptions*)>& tune = {}) {
+    App();
+    BoardServerOptions o;
+    o.token = kToken;
+    o.maxViewers = 4;
+    o.headTimeoutMs = 400;
+    o.fullState = [this] {
+      ++stateReads_;
+      return state_;
+    };
+    o.log = [this](const std::string& line) { log_.push_back(line); };
+    if (tune) tune(&o);
+    server_ = std::make_unique<BoardServerImpl>(o);
+    std::string error;
+    ASSERT_EQ(server_->Start(&error), kBoardStarted) << error;
+  }
+  void TearDown() override {
+    for (const int fd : fds_) close(fd);
+  }
+  int Open(int rcvbuf = 0) {
+    const int fd = Connect(server_->Port(), rcvbuf);
+    if (fd >= 0) fds_.push_back(fd);
+    return fd;
+  }
+  // One request on a connection of its own: what came back, and whether the server closed.
+  std::string Ask(const std::string& request, bool* closed = nullptr, int ms = 3000) {
+    const int fd = Open();
+    Send(fd, request);
+    return Read(fd, nullptr, ms, closed);
+  }
+
+  std::unique_ptr<BoardServerImpl> server_;
+  QByteArray state_ = R"({"type":"full","seq":7})";
+  int stateReads_ = 0;
+  std::vector<std::string> log_;
+  std::vector<int> fds_;
+};
+
+TEST_F(BoardLimitsTest, HeadsPastTheLimitBodiesAndBrokenRequestsAreRefusedAndClosed) {
+  Start();
+  const struct {
+    const char* what;
+    std::string request;
+    const char* status;
+  } cases[] = {
+      {"a URL that never ends", "GET /" + std::string(9000, 'a'), "HTTP/1.1 414 URI Too Long"},
+      {"fields that never end", "GET / HTTP/1.1\r\n" + [] {
+         std::string s;
+         for (int i = 0; i < 200; ++i) s += "X-Pad: " + std::string(40, 'p') + "\r\n";
+         return s;
+       }(),
+       "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"a body of 2^40 bytes announced, no token",
+       "POST /state HTTP/1.1\r\nHost: x\r\nContent-Length: 1099511627776\r\n\r\n" + std::string(60000, 'b'),
+       "HTTP/1.1 413 Content Too Large"},
+      {"a chunked body, with the token",
+       "GET /state" + kWithToken + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+       "HTTP/1.1 413 Content Too Large"},
+      {"not HTTP", "HELLO\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"a folded field", "GET / HTTP/1.1\r\nX-A: 1\r\n  2\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"HTTP/2.0", "GET / HTTP/2.0\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported"},
+  };
+  for (const auto& c : cases) {
+    bool closed = false;
+    const std::string got = Ask(c.request, &closed);
+    EXPECT_EQ(StatusLine(got), c.status) << c.what;
+    EXPECT_TRUE(closed) << c.what << ": the connection ends after the refusal";
+    EXPECT_EQ(got.find("\"full\""), std::string::npos) << c.what;
+  }
+  EXPECT_EQ(stateReads_, 0) << "no refused request read the state";
+}
+
+TEST_F(BoardLimitsTest, ABodyStreamedAfterItsHeadIsNeverBuffered) {
+  Start();
+  const int fd = Open();
+  ASSERT_TRUE(Send(fd, "POST / HTTP/1.1\r\nContent-Length: 1099511627776\r\n\r\n"));
+  // The answer comes while the body still flows; the server reads a bounded amount of what
+  // follows its answer and then ends the connection, however much more the client has.
+  const std::string chunk(64 * 1024, 'b');
+  std::string got;
+  bool closed = false;
+  long long sent = 0;
+  QElapsedTimer t;
+  t.start();
+  while (!closed && t.elapsed() < 8000) {
+    const ssize_t n = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) sent += n;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) closed = true;
+    bool ended = false;
+    got += Read(fd, [](const std::string&) { return true; }, 5, &ended);
+    closed = closed || ended;
+  }
+  EXPECT_EQ(StatusLine(got), "HTTP/1.1 413 Content Too Large");
+  EXPECT_TRUE(closed);
+  EXPECT_LT(sent, 32LL << 20) << "the server stopped taking the body";
+}
+
+TEST_F(BoardLimitsTest, IdleAndSlowConnectionsAreClosedAfterTheHeadTimeOut) {
+  Start();
+  const int idle = Open();
+  const int slow = Open();
+  ASSERT_TRUE(Send(slow, "GET /state" + kWithToken + " HTTP/1.1\r\n"));
+  QElapsedTimer t;
+  t.start();
+  bool idleClosed = false, slowClosed = false;
+  std::string slowGot;
+  // The slow one sends a byte of a field every 50 ms: each byte is no reason to wait longer.
+  while (t.elapsed() < 3000 && !(idleClosed && slowClosed)) {
+    if (!slowClosed) Send(slow, "X");
+    if (!idleClosed) Read(idle, [](const std::string&) { return false; }, 1, &idleClosed);
+    if (!slowClosed) slowGot += Read(slow, [](const std::string&) { return false; }, 50, &slowClosed);
+  }
+  EXPECT_TRUE(idleClosed);
+  EXPECT_TRUE(slowClosed);
+  EXPECT_EQ(StatusLine(slowGot), "HTTP/1.1 408 Request Timeout");
+  EXPECT_LT(t.elapsed(), 2000) << "time-out 400 ms, checked four times a second";
+
+  // A kept-alive connection left idle after an answer ends the same way.
+  const int kept = Open();
+  Send(kept, "GET /state" + kWithToken + " HTTP/1.1\r\n\r\n");
+  bool keptClosed = false;
+  const std::string got = Read(kept, [](const std::string&) { return false; }, 3000, &keptClosed);
+  EXPECT_EQ(Statuses(got), std::vector<int>{200});
+  EXPECT_TRUE(keptClosed);
+}
+
+TEST_F(BoardLimitsTest, ConnectionsPastTheCapMakeRoomForAViewerWithTheToken) {
+  Start([](BoardServerOptions* o) {
+    o->maxConnections = 12;
+    o->maxPerAddress = 100;
+    o->headTimeoutMs = 60000;
+  });
+  EXPECT_EQ(server_->ConnectionCap(), 12);
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) idle.push_back(Open());
+  Read(idle.back(), [](const std::string&) { return false; }, 300);
+  int closedByServer = 0;
+  for (const int fd : idle) {
+    bool closed = false;
+    Read(fd, [](const std::string&) { return true; }, 1, &closed);
+    closedByServer += closed ? 1 : 0;
+  }
+  EXPECT_GE(closedByServer, 40 - 12) << "never more than the cap held";
+  // A client with the token still gets in, at once, and so does a viewer.
+  QElapsedTimer t;
+  t.start();
+  bool closed = false;
+  const std::string got = Ask("GET /state" + kWithToken + " HTTP/1.1\r\nConnection: close\r\n\r\n", &closed);
+  EXPECT_EQ(Statuses(got), std::vector<int>{200});
+  EXPECT_LT(t.elapsed(), 1000);
+  const int viewer = Open();
+  Send(viewer, Upgrade(kGoodUpgrade));
+  const std::string hello = Read(viewer, [](const std::string& g) { return g.find("\"full\"") != std::string::npos; }, 3000);
+  EXPECT_EQ(StatusLine(hello), "HTTP/1.1 101 Switching Protocols");
+  ASSERT_TRUE(RunUntil([&] { return server_->Viewers() == 1; }, 3000));
+}
+
+TEST_F(BoardLimitsTest, ConnectionsPerAddressGiveWayToTheNewest) {
+  Start([](BoardServerOptions* o) {
+    o->maxConnections = 100;
+    o->maxPerAddress = 5;
+    o->headTimeoutMs = 60000;
+  });
+  std::vector<int> idle;
+  for (int i = 0; i < 12; ++i) idle.push_back(Open());
+  Read(idle.back(), [](const std::string&) { return false; }, 300);
+  int open = 0;
+  for (const int fd : idle) {
+    bool closed = false;
+    Read(fd, [](const std::string&) { return true; }, 1, &closed);
+    open += closed ? 0 : 1;
+  }
+  EXPECT_EQ(open, 5);
+  bool closed = true;
+  Read(idle.back(), [](const std::string&) { return true; }, 1, &closed);
+  EXPECT_FALSE(closed) << "the newest stays";
+}
+
+TEST_F(BoardLimitsTest, AClientThatDoesNotReadItsAnswersIsDropped) {
+  state_ = QByteArray(200 * 1024, 'x');
+  Start([](BoardServerOptions* o) {
+    o->maxUnsentBytes = 1024 * 1024;
+  });
+  const int fd = Open(4096);
+  std::string requests;
+  for (int i = 0; i < 200; ++i) requests += "GET /state" + kWithToken + " HTTP/1.1\r\n\r\n";
+  Send(fd, requests);
+  RunUntil([] { return false; }, 1500);  // nothing read for 1.5 s
+  // Now read what there is: a part of the answers, then the end of the connection.
+  bool closed = false;
+  const std::string got = Read(fd, [](const std::string&) { return false; }, 5000, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_LT(got.size(), 40u * state_.size()) << "far from 200 answers were made";
+  EXPECT_LE(stateReads_, 2) << "the answers share one reading of the state";
+}
+
+TEST_F(BoardLimitsTest, TheStateIsReadAgainOnlyAfterAChange) {
+  Start();
+  const std::string ask = "GET /state" + kWithToken + " HTTP/1.1\r\nConnection: close\r\n\r\n";
+  for (int i = 0; i < 3; ++i) EXPECT_NE(Ask(ask).find(R"({"type":"full","seq":7})"), std::string::npos);
+  EXPECT_EQ(stateReads_, 1) << "nothing changed between the three";
+  state_ = R"({"type":"full","seq":8})";
+  server_->StateChanged();
+  EXPECT_NE(Ask(ask).find(R"({"type":"full","seq":8})"), std::string::npos) << "the change is in the next answer";
+  EXPECT_EQ(stateReads_, 2);
+
+  // A viewer starts from that state while nothing changes, and from a new reading after.
+  const auto watch = [&] {
+    const int fd = Open();
+    Send(fd, Upgrade(kGoodUpgrade));
+    return Read(fd, [](const std::string& g) { return g.find("}") != std::string::npos; }, 3000);
+  };
+  EXPECT_NE(watch().find(R"({"type":"full","seq":8})"), std::string::npos);
+  EXPECT_EQ(stateReads_, 2);
+  state_ = R"({"type":"full","seq":9})";
+  server_->StateChanged();
+  EXPECT_NE(watch().find(R"({"type":"full","seq":9})"), std::string::npos);
+  EXPECT_EQ(stateReads_, 3);
+  EXPECT_TRUE(RunUntil([&] { return server_->Viewers() == 2; }, 3000));
+}
+
+TEST_F(BoardLimitsTest, PipelinedRequestsAreAnsweredInOrderAndCloseIsHonoured) {
+  Start();
+  const int fd = Open();
+  Send(fd, "GET /state" + kWithToken + " HTTP/1.1\r\n\r\nGET /" + kWithToken + " HTTP/1.1\r\n\r\nGET /nope" + kWithToken +
+               " HTTP/1.1\r\n\r\nGET /state" + kWithToken + " HTTP/1.1\r\nConnection: close\r\n\r\nGET /" + kWithToken +
+               " HTTP/1.1\r\n\r\n");
+  bool closed = false;
+  const std::string got = Read(fd, nullptr, 3000, &closed);
+  EXPECT_EQ(Statuses(got), (std::vector<int>{200, 200, 404, 200})) << "nothing after the close";
+  EXPECT_TRUE(closed);
+  EXPECT_NE(got.find("Connection: close"), std::string::npos);
+
+  const std::string old = Ask("GET /state" + kWithToken + " HTTP/1.0\r\n\r\n", &closed);
+  EXPECT_EQ(Statuses(old), std::vector<int>{200});
+  EXPECT_TRUE(closed) << "HTTP/1.0: one answer, then the end";
+  EXPECT_NE(old.find("\r\n\r\n{\"type\":\"full\",\"seq\":7}"), std::string::npos);
+  for (const char* header : {"X-Content-Type-Options: nosniff", "X-Frame-Options: DENY", "Cache-Control: no-store",
+                             "Content-Security-Policy: default-src 'none'"}) {
+    EXPECT_NE(old.find(header), std::string::npos) << header;
+  }
+}
+
+TEST_F(BoardLimitsTest, BadWebSocketHandshakesGet400Or426) {
+  Start();
+  const struct {
+    const char* what;
+    std::string extra;
+    const char* status;
+  } cases[] = {
+      {"no Connection: Upgrade", "Upgrade: websocket\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n",
+       "HTTP/1.1 400 Bad Request"},
+      {"key abc", "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: abc\r\nSec-WebSocket-Version: 13\r\n",
+       "HTTP/1.1 400 Bad Request"},
+      {"no key", "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n", "HTTP/1.1 400 Bad Request"},
+      {"no version", "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n",
+       "HTTP/1.1 400 Bad Request"},
+      {"version 8", "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 8\r\n",
+       "HTTP/1.1 426 Upgrade Required"},
+  };
+  for (const auto& c : cases) {
+    bool closed = false;
+    const std::string got = Ask(Upgrade(c.extra), &closed);
+    EXPECT_EQ(StatusLine(got), c.status) << c.what;
+    EXPECT_TRUE(closed) << c.what;
+  }
+  EXPECT_NE(Ask(Upgrade(cases[4].extra)).find("Sec-WebSocket-Version: 13\r\n"), std::string::npos);
+  EXPECT_EQ(server_->Viewers(), 0);
+  const int fd = Open();
+  Send(fd, Upgrade(kGoodUpgrade));
+  const std::string ok = Read(fd, [](const std::string& g) { return g.find("\"seq\":7}") != std::string::npos; }, 3000);
+  EXPECT_NE(ok.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"), std::string::npos)
+      << "RFC 6455's own example";
+  EXPECT_TRUE(RunUntil([&] { return server_->Viewers() == 1; }, 3000));
+}
+
+TEST_F(BoardLimitsTest, AViewersFramesFollowRfc6455) {
+  Start();
+  // One viewer per case: its frame, and the close code the server ends with (0: it stays).
+  WsFrame masked;
+  masked.masked = true;
+  masked.mask = 0x11223344;
+  const auto frame = [&](int opcode, std::string payload, bool isMasked = true, bool fin = true) {
+    WsFrame f = masked;
+    f.opcode = opcode;
+    f.payload = std::move(payload);
+    f.masked = isMasked;
+    f.fin = fin;
+    return WriteFrame(f);
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    int closeCode;
+    std::string answer;  // a frame the server must send back
+  } cases[] = {
+      {"unmasked", frame(kWsText, "hi", false), kWsCloseProtocol, ""},
+      {"too big", frame(kWsBinary, std::string(5000, 'z')), kWsCloseTooBig, ""},
+      {"too big in pieces", frame(kWsText, std::string(3000, 'a'), true, false) + frame(kWsContinuation, std::string(3000, 'a')),
+       kWsCloseTooBig, ""},
+      {"a continuation first", frame(kWsContinuation, "x"), kWsCloseProtocol, ""},
+      {"reserved bits", std::string("\xC1\x80\x00\x00\x00\x00", 6), kWsCloseProtocol, ""},
+      {"ping", frame(kWsPing, "are you there"), 0, WriteFrame(WsFrame{true, kWsPong, false, 0, "are you there"})},
+      {"text, ignored", frame(kWsText, "hello"), 0, ""},
+      {"close", frame(kWsClose, std::string("\x03\xE8", 2)), 1000, ""},
+  };
+  for (const auto& c : cases) {
+    const int fd = Open();
+    Send(fd, Upgrade(kGoodUpgrade));
+    std::string got = Read(fd, [](const std::string& g) { return g.find("\"seq\":7}") != std::string::npos; }, 3000);
+    ASSERT_EQ(StatusLine(got), "HTTP/1.1 101 Switching Protocols") << c.what;
+    Send(fd, c.bytes);
+    bool closed = false;
+    got = Read(fd, [&](const std::string& g) { return !c.answer.empty() && g.find(c.answer) != std::string::npos; },
+               c.closeCode != 0 ? 3000 : 600, &closed);
+    EXPECT_EQ(closed, c.closeCode != 0) << c.what;
+    if (c.closeCode != 0) {
+      WsFrame expected;
+      expected.opcode = kWsClose;
+      expected.payload = {static_cast<char>(c.closeCode >> 8), static_cast<char>(c.closeCode & 0xFF)};
+      EXPECT_NE(got.find(WriteFrame(expected)), std::string::npos) << c.what << ": closed with its code";
+    }
+    if (!c.answer.empty()) {
+      EXPECT_NE(got.find(c.answer), std::string::npos) << c.what;
+    }
+    close(fd);
+    fds_.pop_back();
+    ASSERT_TRUE(RunUntil([&] { return server_->Viewers() == 0; }, 3000)) << c.what;
+  }
+}
+
+TEST_F(BoardLimitsTest, ShortOfDescriptorsTheBoardKeepsHalfForTheConsole) {
+  // A process allowed 128 descriptors: the board holds at most 64, whatever is connected, and
+  // the rest stay the console's (here: this test's).
+  rlimit rl{};
+  getrlimit(RLIMIT_NOFILE, &rl);
+  const rlim_t hard = rl.rlim_max;
+  rl.rlim_cur = 128;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &rl), 0);
+  Start([](BoardServerOptions* o) {
+    o->maxViewers = 50;
+    o->headTimeoutMs = 60000;
+  });
+  EXPECT_EQ(server_->ConnectionCap(), 64);
+  const int before = OpenDescriptors();
+  // 400 connections from a child process of its own (which may open that many).
+  const int port = server_->Port();
+  const pid_t child = fork();
+  if (child == 0) {
+    rlimit mine{1024, hard};
+    setrlimit(RLIMIT_NOFILE, &mine);
+    for (int i = 0; i < 400; ++i) Connect(port);
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int most = 0;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 1500) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    most = std::max(most, OpenDescriptors() - before);
+  }
+  EXPECT_LE(most, 64 + 1) << "one more only while a new connection takes the place of the oldest";
+  // The test's own files still open, and a client with the token is answered.
+  for (int i = 0; i < 20; ++i) {
+    const int f = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(f, 0);
+    if (f >= 0) close(f);
+  }
+  bool closed = false;
+  EXPECT_EQ(Statuses(Ask("GET /state" + kWithToken + " HTTP/1.1\r\nConnection: close\r\n\r\n", &closed)),
+            std::vector<int>{200});
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace vantrik
