@@ -12,6 +12,7 @@
 #include <string>
 
 #include "db/call_stats.h"
+#include "loopback_listener.h"
 
 namespace {
 
@@ -208,17 +209,11 @@ TEST(SelectTotCallLogTest, RefusedConnectionFailsAtOnce) {
 
 TEST(SelectTotCallLogTest, SilentServerGivesUpAfterTheConnectTimeout) {
   // A listener that completes the TCP handshake (the kernel does) but never greets.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(fd, 4), 0);
-  socklen_t size = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+  testnet::LoopbackListener silent(AF_INET, 4);
+  ASSERT_GE(silent.Fd(), 0);
 
   vdb::DbSettings s = Settings();
-  s.port = ntohs(addr.sin_port);
+  s.port = silent.Port();
   s.connectTimeoutSec = 2;
   vdb::CallStats stats;
   auto t0 = std::chrono::steady_clock::now();
@@ -226,7 +221,6 @@ TEST(SelectTotCallLogTest, SilentServerGivesUpAfterTheConnectTimeout) {
   double elapsed = SecondsSince(t0);
   EXPECT_GE(elapsed, 1.5);
   EXPECT_LT(elapsed, 12.0) << "never the system's two-minute connect time-out";
-  close(fd);
 }
 
 }  // namespace

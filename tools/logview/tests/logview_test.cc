@@ -15,6 +15,7 @@
 #include <string>
 
 #include "log_stream.h"
+#include "loopback_listener.h"
 
 namespace {
 
@@ -37,17 +38,8 @@ TEST(LogStreamTest, RawPassesBytesAndUtf8ConvertsWholeLines) {
 class LogviewProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(listener_, 4), 0);
-    socklen_t size = sizeof addr;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &size);
-    port_ = ntohs(addr.sin_port);
+    ASSERT_GE(listener_.Fd(), 0);
+    port_ = listener_.Port();
   }
 
   void TearDown() override {
@@ -55,7 +47,6 @@ class LogviewProcessTest : public ::testing::Test {
       kill(child_, SIGTERM);
       waitpid(child_, nullptr, 0);
     }
-    close(listener_);
     if (out_ >= 0) close(out_);
   }
 
@@ -75,11 +66,7 @@ class LogviewProcessTest : public ::testing::Test {
     out_ = pipe_fds[0];
   }
 
-  int AcceptViewer() {
-    pollfd p{listener_, POLLIN, 0};
-    if (poll(&p, 1, 5000) != 1) return -1;
-    return accept(listener_, nullptr, nullptr);
-  }
+  int AcceptViewer() { return listener_.Accept(5000); }
 
   std::string Read(size_t bytes) {
     std::string got;
@@ -95,7 +82,7 @@ class LogviewProcessTest : public ::testing::Test {
     return got;
   }
 
-  int listener_ = -1;
+  testnet::LoopbackListener listener_{AF_INET, 4};
   int port_ = 0;
   pid_t child_ = -1;
   int out_ = -1;
