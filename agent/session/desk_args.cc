@@ -37,8 +37,13 @@ bool CheckHost(std::string_view host, std::string* why) {
     *why = "the server's host is longer than 63 characters";
     return false;
   }
-  if (HasControl(host) || host.find(' ') != std::string_view::npos) {
-    *why = "the server's host holds a blank or a control character";
+  // A host name, an IPv4 address or an IPv6 address (with a zone after "%").
+  const bool allowed = std::all_of(host.begin(), host.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_' || c == ':' || c == '%';
+  });
+  if (!allowed) {
+    *why = "the server's host may hold only letters, digits and . - _ : %";
     return false;
   }
   return true;
@@ -177,21 +182,26 @@ bool ParseDeskArgs(const std::vector<std::string>& args, DeskArgs* out, std::str
 
 bool ReadPasswordLine(std::FILE* in, std::string* password, std::string* why) {
   std::string line;
-  bool ended = false;
+  bool ended = false, tooLong = false;
+  // The whole first line is read, so that a long one is refused rather than cut; only its
+  // first bytes are kept.
   for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
     if (c == '\n') {
       ended = true;
       break;
     }
-    if (line.size() > kMaxPasswordBytes) break;  // read no further than one byte past the limit
+    if (line.size() > kMaxPasswordBytes) {
+      tooLong = true;
+      continue;
+    }
     line.push_back(static_cast<char>(c));
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!line.empty() && line.back() == '\r' && !tooLong) line.pop_back();
   if (line.empty() && !ended) {
     *why = "no password came on standard input";
     return false;
   }
-  if (line.size() > kMaxPasswordBytes) {
+  if (tooLong || line.size() > kMaxPasswordBytes) {
     *why = "the password on standard input is longer than 127 bytes";
     return false;
   }

@@ -35,6 +35,9 @@ TEST(DeskArgsTest, ServerAddresses) {
       {"[::1]x", false, "", 0},
       {"a b", false, "", 0},
       {"ho\nst", false, "", 0},
+      {"[a]b]:1", false, "", 0},
+      {"--x=[--y::1]:500=[:", false, "", 0},
+      {"h/st", false, "", 0},
   };
   for (const Case& c : kCases) {
     std::string host, why;
@@ -101,6 +104,7 @@ TEST(DeskArgsTest, PasswordLineFromStandardInput) {
       {"", false, ""},
       {std::string(127, 'p') + "\n", true, std::string(127, 'p')},
       {std::string(128, 'p') + "\n", false, ""},
+      {std::string(127, 'p') + "\r" + "more\n", false, ""},  // never cut to its first 127 bytes
       {std::string(100000, 'p'), false, ""},
       {std::string("a\0b\n", 4), false, ""},
       {"tab\there\n", false, ""},
