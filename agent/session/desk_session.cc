@@ -335,6 +335,8 @@ void DeskSession::OnStatusUpdate() {
   lastStatus_.restart();
   if (link_ == Link::kLost) SetLink(Link::kSignedIn);
   if (link_ != Link::kSignedIn) return;
+  // The colleagues' states age too; every fifth status round reads them again.
+  if (++statusRounds_ % kColleagueRounds == 0) RefreshColleagues();
   control_->Run(
       [](host::TKavlonClient& c) {
         QueueFigures f;

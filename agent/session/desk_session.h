@@ -157,6 +157,8 @@ class DeskSession : public QObject {
   RingInfo ring_;
   QByteArray agentName_, groupName_;
   int lastPending_ = 0;
+  int statusRounds_ = 0;
+  static constexpr int kColleagueRounds = 5;
 };
 
 }  // namespace desk

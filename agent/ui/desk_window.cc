@@ -336,7 +336,11 @@ void DeskWindow::OpenSignIn() {
     dialog_->accept();
     SignInNow(typed, remember);
   });
-  dialog_->open();
+  dialog_->setWindowModality(Qt::WindowModal);
+  dialog_->adjustSize();
+  dialog_->show();
+  dialog_->raise();
+  dialog_->activateWindow();
 }
 
 void DeskWindow::SignInNow(const SignInData& in, const RememberedSignIn& remember) {

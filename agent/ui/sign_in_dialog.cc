@@ -51,6 +51,7 @@ SignInDialog::SignInDialog(const RememberedSignIn& last, QWidget* parent) : QDia
   form->addRow(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &SignInDialog::signInAsked);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  setMinimumWidth(340);
   (agent_->text().isEmpty() ? agent_ : password_)->setFocus();
 }
 
