@@ -34,18 +34,31 @@ namespace {
 constexpr int kFieldChars = 40;  // what a caller's field shows before "…"
 constexpr int kCallIdChars = 32;
 
+// A style sheet set again re-polishes the widget even when it is the same: the once-a-second
+// refresh sets only what changed, so an idle desk costs next to nothing.
+void Style(QWidget* w, const QString& sheet) {
+  if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+}
+void Text(QLabel* l, const QString& text) {
+  if (l->text() != text) l->setText(text);
+}
+
 QByteArray Cp949(const QString& text) { return QByteArray::fromStdString(vantrik::ToCp949(text)); }
 
 QPushButton* ActionButton(QAction* action, QWidget* parent) {
   auto* b = new QPushButton(parent);
   b->setObjectName(action->objectName() + "Button");
   b->setFocusPolicy(Qt::NoFocus);
-  const QString keys = action->shortcut().toString(QKeySequence::NativeText);
-  b->setText(keys.isEmpty() ? action->text() : action->text() + " (" + keys + ")");
   b->setMinimumHeight(34);
+  auto mirror = [b, action] {
+    const QString keys = action->shortcut().toString(QKeySequence::NativeText);
+    const QString text = keys.isEmpty() ? action->text() : action->text() + " (" + keys + ")";
+    if (b->text() != text) b->setText(text);
+    b->setEnabled(action->isEnabled());
+  };
   QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
-  QObject::connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
-  b->setEnabled(action->isEnabled());
+  QObject::connect(action, &QAction::changed, b, mirror);
+  mirror();
   return b;
 }
 
@@ -401,28 +414,30 @@ void DeskWindow::Refresh() {
   const Link link = session_->link();
   const bool in = link == Link::kSignedIn || link == Link::kLost;
   badge_->Show(session_->state(), session_->StateMs(), in);
-  agentLine_->setText(in ? QStringLiteral("%1 · %2").arg(PlainField(session_->agentName(), 20),
+  Text(agentLine_, in ? QStringLiteral("%1 · %2").arg(PlainField(session_->agentName(), 20),
                                                          PlainField(session_->groupName(), 20))
                          : QStringLiteral("로그인하지 않았습니다"));
   static const char* const kLinks[] = {"연결: 로그아웃", "연결: 로그인 중…", "연결: 로그인됨",
                                        "연결: 끊김 · 재로그인 대기"};
-  linkLabel_->setText(QString::fromUtf8(kLinks[static_cast<int>(link)]));
-  linkLabel_->setStyleSheet(link == Link::kSignedIn ? "color: #1b5e20" : link == Link::kLost ? "color: #b71c1c" : "");
+  Text(linkLabel_, QString::fromUtf8(kLinks[static_cast<int>(link)]));
+  Style(linkLabel_, link == Link::kSignedIn ? "color: #1b5e20" : link == Link::kLost ? "color: #b71c1c" : "");
   colleagues_->SetSignedIn(link == Link::kSignedIn);
 
   const CallPhase phase = session_->phase();
   static const char* const kPhases[] = {"통화 없음", "전화가 왔습니다", "통화 중", "보류 중"};
-  callTitle_->setText(QString::fromUtf8(kPhases[static_cast<int>(phase)]) +
+  Text(callTitle_, QString::fromUtf8(kPhases[static_cast<int>(phase)]) +
                       (session_->muted() ? QStringLiteral(" · 음소거") : QString()));
-  callTitle_->setStyleSheet(phase == CallPhase::kRinging ? "color: #e65100" : phase == CallPhase::kHeld ? "color: #6a1b9a" : "");
+  Style(callTitle_, phase == CallPhase::kRinging ? "color: #e65100" : phase == CallPhase::kHeld ? "color: #6a1b9a" : "");
   const qint64 callMs = session_->CallMs();
-  callTimer_->setText(callMs >= 0 ? QTime(0, 0).addMSecs(callMs).toString("HH:mm:ss") : QString());
+  Text(callTimer_, callMs >= 0 ? QTime(0, 0).addMSecs(callMs).toString("HH:mm:ss") : QString());
   if (phase == CallPhase::kIdle) {
     callId_->clear();
     ringData_->clear();
   }
-  hold_->setText(phase == CallPhase::kHeld ? QStringLiteral("재개") : QStringLiteral("보류"));
-  mute_->setText(session_->muted() ? QStringLiteral("음소거 해제") : QStringLiteral("음소거"));
+  const QString holdText = phase == CallPhase::kHeld ? QStringLiteral("재개") : QStringLiteral("보류");
+  if (hold_->text() != holdText) hold_->setText(holdText);
+  const QString muteText = session_->muted() ? QStringLiteral("음소거 해제") : QStringLiteral("음소거");
+  if (mute_->text() != muteText) mute_->setText(muteText);
   UpdateEnabled();
 }
 

@@ -29,11 +29,13 @@ void StateBadge::Show(int code, qint64 ms, bool signedIn) {
     back = vantrik::ColourFromWin(colours_.AgentBackColors[pair_]);
     fore = vantrik::ColourFromWin(colours_.AgentFontColors[pair_]);
   }
-  setStyleSheet(QStringLiteral("QLabel#stateBadge { background: %1; color: %2; border: 2px solid #555; "
+  const QString sheet = (QStringLiteral("QLabel#stateBadge { background: %1; color: %2; border: 2px solid #555; "
                                "border-radius: 6px; }")
                     .arg(back.name(), fore.name()));
+  if (sheet != styleSheet()) setStyleSheet(sheet);
   const QString time = signedIn ? QString::fromStdString(vantrik::SecondsToHMS(static_cast<int>(ms / 1000))) : QString();
-  setText(time.isEmpty() ? text : text + "\n" + time);
+  const QString shown = time.isEmpty() ? text : text + "\n" + time;
+  if (shown != this->text()) setText(shown);
 }
 
 }  // namespace desk
