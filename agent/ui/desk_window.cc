@@ -89,7 +89,10 @@ DeskWindow::DeskWindow(const Options& options, QWidget* parent)
       pendingRemember_ = {};
       Say(QStringLiteral("로그인되었습니다."), false);
     }
-    if (link == Link::kSignedIn) session_->RefreshColleagues();
+    if (link == Link::kSignedIn) {
+      session_->RefreshColleagues();
+      centralWidget()->setFocus();
+    }
     if (link == Link::kLost) Say(QStringLiteral("CTI 서버와의 연결이 끊겼습니다. 컨트롤이 다시 연결되면 스스로 재로그인합니다."), true);
     Refresh();
   });
@@ -101,7 +104,15 @@ DeskWindow::DeskWindow(const Options& options, QWidget* parent)
     Say(QStringLiteral("%1 실패 (%2): %3").arg(command).arg(code).arg(text), true);
   });
   connect(session_, &DeskSession::stateChanged, this, [this](int) { Refresh(); });
-  connect(session_, &DeskSession::phaseChanged, this, [this](CallPhase) { Refresh(); });
+  // A ring or a call takes the keyboard back from the number fields, so that the digits go out
+  // as tones; a field clicked during the call keeps it.
+  connect(session_, &DeskSession::phaseChanged, this, [this](CallPhase phase) {
+    if (phase == CallPhase::kRinging || phase == CallPhase::kTalking) {
+      QWidget* f = QApplication::focusWidget();
+      if (f == nullptr || f == number_ || f == target_ || !f->isEnabled()) centralWidget()->setFocus();
+    }
+    Refresh();
+  });
   connect(session_, &DeskSession::mutedChanged, this, [this](bool) { Refresh(); });
   connect(session_, &DeskSession::ringing, this, [this](const RingInfo& r) {
     ShowRing(r);
@@ -264,6 +275,7 @@ void DeskWindow::Build() {
   messageLine_->setWordWrap(true);
   messageLine_->setMinimumHeight(36);
   top->addWidget(messageLine_);
+  central->setFocusPolicy(Qt::StrongFocus);
   setCentralWidget(central);
 
   pendingLabel_ = new QLabel(this);

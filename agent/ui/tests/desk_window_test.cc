@@ -97,6 +97,11 @@ class DeskWindowTest : public ModuleTestDir {
   bool SimSays(const std::string& text, int times = 1) {
     return RunUntil([&] { return integ::Child::Count(sim_->Out(), text) >= times; }, 10000);
   }
+  // Where a key typed on the keyboard goes: the focused widget, else the window.
+  static QWidget* Focus(DeskWindow& w) {
+    QWidget* f = QApplication::focusWidget();
+    return f != nullptr ? f : &w;
+  }
   static QString LabelText(DeskWindow& w, const char* name) { return w.findChild<QLabel*>(name)->text(); }
   static QAction* Action(DeskWindow& w, const char* name) { return w.findChild<QAction*>(name); }
 
@@ -120,6 +125,9 @@ TEST_F(DeskWindowTest, AnAgentSignsInTakesTheRingAndWorksTheCallByKeys) {
   EXPECT_EQ(LoadRememberedSignIn().agentId, "a1");
   EXPECT_EQ(LoadRememberedSignIn().extension, "3101");
 
+  // The keyboard sits in the number field, as after typing a number.
+  w->findChild<QLineEdit*>("number")->setFocus();
+
   // The ring: who calls, shown as text, cut to the field.
   ASSERT_TRUE(RunUntil([&] { return !s.ring().callId.isEmpty(); }, 10000)) << sim_->Out();
   EXPECT_EQ(s.phase(), CallPhase::kRinging);
@@ -133,25 +141,27 @@ TEST_F(DeskWindowTest, AnAgentSignsInTakesTheRingAndWorksTheCallByKeys) {
   EXPECT_EQ(lines[1], QString("정보 2: 홍길동"));
   EXPECT_EQ(lines[2], QString("정보 3: 012345678901234567890123456789012345678") + QChar(0x2026));
 
-  QTest::keyClick(w.get(), Qt::Key_F2);
+  QTest::keyClick(Focus(*w), Qt::Key_F2);
   EXPECT_TRUE(SimSays("Answer -> 1")) << sim_->Out();
   ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kTalking; }, 5000));
   EXPECT_GE(s.CallMs(), 0);
 
-  QTest::keyClick(w.get(), Qt::Key_F4);
+  QTest::keyClick(Focus(*w), Qt::Key_F4);
   EXPECT_TRUE(SimSays("Hold -> 1"));
   ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kHeld; }, 5000));
   EXPECT_EQ(Action(*w, "hold")->text(), QString("재개"));
-  QTest::keyClick(w.get(), Qt::Key_F4);
+  QTest::keyClick(Focus(*w), Qt::Key_F4);
   EXPECT_TRUE(SimSays("Hold -> 1", 2));
   ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kTalking; }, 5000));
 
-  QTest::keyClick(w.get(), Qt::Key_5);
-  QTest::keyClick(w.get(), Qt::Key_NumberSign);
+  // The digits typed where the keyboard is go out as tones, not into the number field.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_NumberSign);
   EXPECT_TRUE(SimSays("PlayDTMF strDigits=[5] -> 1")) << sim_->Out();
   EXPECT_TRUE(SimSays("PlayDTMF strDigits=[#] -> 1")) << sim_->Out();
+  EXPECT_TRUE(w->findChild<QLineEdit*>("number")->text().isEmpty());
 
-  QTest::keyClick(w.get(), Qt::Key_F3);
+  QTest::keyClick(Focus(*w), Qt::Key_F3);
   EXPECT_TRUE(SimSays("Hangup -> 1"));
   ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kIdle; }, 5000));
   EXPECT_TRUE(LabelText(*w, "callId").isEmpty());
@@ -164,12 +174,12 @@ TEST_F(DeskWindowTest, AnAgentSignsInTakesTheRingAndWorksTheCallByKeys) {
   ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kTalking; }, 5000));
   w->findChild<QLineEdit*>("target")->setText("3102");
   w->setFocus();
-  QTest::keyClick(w.get(), Qt::Key_F7);
+  QTest::keyClick(Focus(*w), Qt::Key_F7);
   EXPECT_TRUE(SimSays("TransferEx strTarget=[3102] iMode=[1] -> 1")) << sim_->Out();
   ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kIdle; }, 5000));
 
   // Ready by key, then a break by its reason; the badge follows the server's state events.
-  QTest::keyClick(w.get(), Qt::Key_F5);
+  QTest::keyClick(Focus(*w), Qt::Key_F5);
   EXPECT_TRUE(SimSays("ChangeState strStateCode=[3] -> 1"));
   ASSERT_TRUE(RunUntil([&] { return s.state() == 3; }, 5000));
   auto* badge = w->findChild<StateBadge*>("stateBadge");
@@ -231,11 +241,11 @@ TEST_F(DeskWindowTest, ASilentServerNeverFreezesTheWindowAndTheCloseEndsSoon) {
   DeskSession& s = w->session();
   w->SignInNow(As("a1", 3101), {});
   ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kRinging; }, 10000)) << sim_->Out();
-  QTest::keyClick(w.get(), Qt::Key_F2);
+  QTest::keyClick(Focus(*w), Qt::Key_F2);
   ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kTalking; }, 10000));
-  QTest::keyClick(w.get(), Qt::Key_F4);  // never answered
+  QTest::keyClick(Focus(*w), Qt::Key_F4);  // never answered
   ASSERT_TRUE(SimSays("no answer to [Hold]")) << sim_->Out();
-  QTest::keyClick(w.get(), Qt::Key_F3);  // queued behind it, said as waiting
+  QTest::keyClick(Focus(*w), Qt::Key_F3);  // queued behind it, said as waiting
 
   int ticks = 0;
   QTimer timer;
