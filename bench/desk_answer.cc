@@ -8,7 +8,8 @@
 //    of this process on the serving end cti-sim is built on (Lib/libRPC/server): it answers
 //    Answer with 1 and, so that the desk rings again for the next sample, follows it with
 //    OnHangup and OnRing. Both clients log in to it as agents; the rounds alternate the two.
-//    Goals: the desk's median at most 1.5x the floor's, its p99 under 5 ms.
+//    Goals: the desk's median at most 1.5x the floor's, its p99 under 5 ms. A third line, the
+//    same Offhook handed to a ControlThread without the window, shows the threads' hop.
 // 2. Idle: the vantrik-agent program signed in to the same server (its status queries every
 //    2 s answered), left alone for IDLE_SECONDS after 5 s to settle: its CPU share and
 //    resident memory from /proc, beside bench/minimal_table (the console's floor program)
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include "CLibRPC_Server.h"
 #include "cti_records.h"
 #include "itxcti_script.h"
+#include "control_thread.h"
 #include "kavlon_client.h"
 #include "ui/desk_window.h"
 
@@ -212,7 +215,29 @@ int main(int argc, char** argv) {
   bare->SetMSIID(3102);
   if (bare->Login() != 1) return 1;
 
-  std::vector<double> deskUs, bareUs;
+  // The same Offhook handed to a control on a thread of its own, without the window: the
+  // share of the hop between the threads in the desk's figure.
+  host::ControlThread hop(QStringLiteral("hop"));
+  hop.Create(host::TKavlonClient::kClassId);
+  int hopLogin = 0;
+  hop.Run(
+      [port](host::TKavlonClient& c) {
+        c.SetServerIP("127.0.0.1");
+        c.SetServerPort(port);
+        c.SetAgentID("hop");
+        c.SetAgentPassword("x");
+        c.SetMSIID(3104);
+        return c.Login();
+      },
+      [&](int r) { hopLogin = r; });
+  if (!RunUntil([&] { return hopLogin != 0; }, 10000) || hopLogin != 1) return 1;
+
+  std::vector<double> deskUs, bareUs, hopUs, queuedUs;
+  std::int64_t queuedAt = 0;
+  // Connected after the session's own slot: it runs once the command has been queued.
+  QObject::connect(window.findChild<QAction*>("answer"), &QAction::triggered, [&] {
+    if (queuedAt == 0) queuedAt = NowNs();
+  });
   for (int r = 0; r < rounds; ++r) {
     for (int i = 0; i < samples; ++i) {
       if (!RunUntil([&] { return s.phase() == desk::CallPhase::kRinging && !s.ring().callId.isEmpty() && s.Pending() == 0; },
@@ -221,9 +246,11 @@ int main(int argc, char** argv) {
         return 1;
       }
       const int before = g_answers.load();
+      queuedAt = 0;
       const std::int64_t t0 = NowNs();
       QTest::keyClick(&window, Qt::Key_F2);
       deskUs.push_back(AnsweredAfterUs(before, t0));
+      if (queuedAt != 0) queuedUs.push_back(static_cast<double>(queuedAt - t0) / 1000.0);
     }
     for (int i = 0; i < samples; ++i) {
       QCoreApplication::processEvents();
@@ -232,12 +259,25 @@ int main(int argc, char** argv) {
       bare->Offhook();
       bareUs.push_back(AnsweredAfterUs(before, t0));
     }
+    for (int i = 0; i < samples; ++i) {
+      QCoreApplication::processEvents();
+      const int before = g_answers.load();
+      const std::int64_t t0 = NowNs();
+      hop.Run([](host::TKavlonClient& c) { return c.Offhook(); }, [](int) {});
+      hopUs.push_back(AnsweredAfterUs(before, t0));
+      RunUntil([&] { return hop.Pending() == 0; }, 5000);
+    }
   }
   const Stats d = Of(deskUs), b = Of(bareUs);
   std::printf("answer, key press to Answer at the server: median %.1f us, p99 %.1f us (%zu samples)\n", d.median,
               d.p99, deskUs.size());
   std::printf("floor, bare Offhook through the control:  median %.1f us, p99 %.1f us (%zu samples)\n", b.median,
               b.p99, bareUs.size());
+  const Stats h = Of(hopUs);
+  const Stats q = Of(queuedUs);
+  std::printf("(share) key press to the command queued: median %.1f us (%zu samples)\n", q.median, queuedUs.size());
+  std::printf("(share) Offhook on the control's own thread, no window: median %.1f us, p99 %.1f us\n", h.median,
+              h.p99);
   std::printf("ratio of medians %.2f (goal <= 1.50); desk p99 %.2f ms (goal < 5 ms)\n", d.median / b.median,
               d.p99 / 1000.0);
   std::fflush(stdout);

@@ -62,6 +62,9 @@ DeskSession::DeskSession(QObject* parent)
   connect(control_, &ControlThread::RingBegin, this, &DeskSession::OnRingBegin);
   connect(control_, &ControlThread::RingStop, this, &DeskSession::OnRingStop);
   connect(control_, &ControlThread::StatusUpdate, this, &DeskSession::OnStatusUpdate);
+  pendingShow_.setSingleShot(true);
+  pendingShow_.setInterval(kPendingShowMs);
+  connect(&pendingShow_, &QTimer::timeout, this, &DeskSession::NotePending);
   watchdog_.setInterval(1000);
   connect(&watchdog_, &QTimer::timeout, this, &DeskSession::Watch);
   watchdog_.start();
@@ -75,6 +78,12 @@ DeskSession::~DeskSession() {
 }
 
 void DeskSession::Create(const std::string& classIdOrProgId) { control_->Create(classIdOrProgId); }
+
+// Right after a command is queued the GUI thread stays out of the control thread's way: the
+// count is shown once it has waited kPendingShowMs, when it is worth telling.
+void DeskSession::NoteQueued() {
+  if (!pendingShow_.isActive()) pendingShow_.start();
+}
 
 void DeskSession::NotePending() {
   const int pending = control_->Pending();
@@ -157,7 +166,7 @@ void DeskSession::SignIn(const SignInData& data) {
         const QString local = LocalLoginText(a.code);
         emit refused(a.code, local.isEmpty() ? Text(a.text) : local + " " + Text(a.text));
       });
-  NotePending();
+  NoteQueued();
 }
 
 void DeskSession::SignOut() {
@@ -170,7 +179,7 @@ void DeskSession::SignOut() {
     c.Logout();
   });
   SetLink(Link::kSignedOut);
-  NotePending();
+  NoteQueued();
 }
 
 void DeskSession::Command(const QString& name, std::function<int(host::TKavlonClient&)> call,
@@ -190,7 +199,7 @@ void DeskSession::Command(const QString& name, std::function<int(host::TKavlonCl
         }
         emit commandFailed(name, r.code, r.code == 0 ? QStringLiteral("CTI 서버의 응답이 없습니다.") : Text(r.text));
       });
-  NotePending();
+  NoteQueued();
 }
 
 void DeskSession::Answer() {
@@ -296,7 +305,7 @@ void DeskSession::RefreshColleagues() {
         }
         emit colleagues(a.list);
       });
-  NotePending();
+  NoteQueued();
 }
 
 void DeskSession::OnRingBegin(int event) {
@@ -317,7 +326,7 @@ void DeskSession::OnRingBegin(int event) {
         ring_ = r;
         emit ringing(ring_);
       });
-  NotePending();
+  NoteQueued();
 }
 
 void DeskSession::OnRingStop() {

@@ -134,9 +134,12 @@ class DeskSession : public QObject {
   void OnStatusUpdate();
   void Watch();
   void NotePending();
+  void NoteQueued();
 
   host::ControlThread* control_;
   QTimer watchdog_;
+  QTimer pendingShow_;
+  static constexpr int kPendingShowMs = 250;
   QElapsedTimer lastStatus_;
   QElapsedTimer stateClock_;
   QElapsedTimer callClock_;
