@@ -33,12 +33,16 @@ set(CPACK_DEBIAN_VANTRIK_PACKAGE_NAME vantrik)
 # them: they are named here.
 set(CPACK_DEBIAN_VANTRIK_PACKAGE_DEPENDS "fonts-nanum, qt6-translations-l10n, libsndfile1, libasound2")
 set(CPACK_DEBIAN_VANTRIK_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/vantrik/conffiles)
-set(CPACK_DEBIAN_VANTRIK_DESCRIPTION "call centre supervisor's monitoring console
+set(CPACK_DEBIAN_VANTRIK_DESCRIPTION "call centre supervisor's monitoring console and agent desk
 Vantrik shows every CTI and IVR channel of the switch as a coloured tile,
 polled from the channel-status server; every agent as a tile pushed by the
 CTI server through the hosted control Telvoq; the waiting customers, ready
 and logged-in agents; and today's call counts from the CTI system's
-database.")
+database.
+
+The agent desk vantrik-agent is the program agents work in: their state
+in the console's colours, who calls, answer, hold, transfer, conference
+and a dial pad, through the same control.")
 
 set(CPACK_DEBIAN_TELVOQ_PACKAGE_NAME telvoq)
 set(CPACK_DEBIAN_TELVOQ_PACKAGE_DEPENDS "libsndfile1, libasound2")

@@ -221,7 +221,11 @@ int CtiSimulator::Command(const rpcserver::Request& sRequest, Params* psIn) {
   Agent* a = AgentOfClient(sRequest.nClientId);
   auto it = m_sOptions.scenario.methodResults.find(strMethod);
   int nCode = it != m_sOptions.scenario.methodResults.end() ? it->second : a != nullptr ? 1 : kNotLoggedIn;
-  if (nCode >= 1 && a != nullptr) {
+  if (nCode >= 1 && a != nullptr && m_pLive && !a->sAccount.bAdmin) {
+    if (!a->bPerson) Log("PERSON %s works from a desk: the schedule leaves it", a->sAccount.strId.c_str());
+    a->bPerson = true;
+    PersonCommand(a, strMethod, psIn, platform::TickMs());
+  } else if (nCode >= 1 && a != nullptr) {
     std::uint64_t nNow = platform::TickMs();
     if (strMethod == "ChangeState") {
       SetState(a, std::atoi(Param(psIn, "strStateCode").c_str()), nNow);

@@ -22,6 +22,7 @@ CtiSimulator::CtiSimulator(Options sOptions) : m_sOptions(std::move(sOptions)) {
     m_agents.push_back(sAgent);
   }
   m_nWaiting = m_sOptions.scenario.nWaiting;
+  m_personRng.seed(m_sOptions.nSeed ^ 0x9e3779b9u);
 }
 
 CtiSimulator::~CtiSimulator() { Stop(); }
@@ -128,6 +129,9 @@ void CtiSimulator::Stop() {
 
 void CtiSimulator::LogOut(Agent* psAgent) {
   psAgent->nClientId = 0;
+  psAgent->bPerson = false;  // the schedule takes the agent on again
+  psAgent->bHeld = false;
+  psAgent->strCallId.clear();
   std::erase_if(m_pending, [psAgent](const PendingEvent& e) { return e.sEvent.strAgentId == psAgent->sAccount.strId; });
   // A live agent goes on by the schedule; any other logs out with its connection.
   if (!m_pLive) SetState(psAgent, kStateLogout, platform::TickMs());
@@ -200,7 +204,7 @@ void CtiSimulator::ApplyLive(const LiveChange& c) {
       break;
     }
   }
-  if (psAgent == nullptr) return;
+  if (psAgent == nullptr || psAgent->bPerson) return;
   SetState(psAgent, c.nState, m_nStartMs + c.nAtMs);
   if (c.eKind == LiveChange::kRing) FireRing(psAgent, c.strCallId, "0212345678", "1588", c.strCallId + "~live");
   if (c.eKind == LiveChange::kHangup) FireSimple(psAgent, "OnHangup");
@@ -212,6 +216,7 @@ void CtiSimulator::Tick() {
   std::uint64_t nNow = platform::TickMs();
   if (m_pLive)
     for (const LiveChange& c : m_pLive->Advance(nNow - m_nStartMs)) ApplyLive(c);
+  if (m_pLive) ServePersons(nNow);
   for (size_t i = 0; i < m_pending.size();) {
     if (m_pending[i].nDueMs > nNow) {
       ++i;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -73,6 +74,14 @@ class CtiSimulator {
     std::uint64_t nStateSinceMs = 0;
     int nClientId = 0;         // the connection logged in as this account, 0 when none
     std::string strShownLastLogin;
+    // Live mode: an agent whose connection sends commands is a person at a desk; the schedule
+    // leaves it alone and the simulator offers it calls instead (cti_person.cc).
+    bool bPerson = false;
+    bool bHeld = false;
+    std::string strCallId;          // the call it rings with or talks on
+    std::uint64_t nRingSinceMs = 0;
+    std::uint64_t nCallEndsMs = 0;  // when the customer hangs up (0: not while held)
+    int nPersonCalls = 0;
   };
   struct PendingEvent {
     std::uint64_t nDueMs;
@@ -96,6 +105,11 @@ class CtiSimulator {
   void FireState(Agent* psAgent);
   int Login(const rpcserver::Request& sRequest, Params* psIn, bool bAdmin);
   int Command(const rpcserver::Request& sRequest, Params* psIn);
+  // The person at a desk (live mode): its commands' effects, and the calls offered to it.
+  void PersonCommand(Agent* psAgent, const std::string& strMethod, Params* psIn, std::uint64_t nNow);
+  void ServePersons(std::uint64_t nNow);
+  void RingPerson(Agent* psAgent, std::uint64_t nNow);
+  Agent* FindAgentByTarget(const std::string& strTarget);
   void Log(const char* lpFormat, ...) __attribute__((format(printf, 2, 3)));
 
   Options m_sOptions;
@@ -106,6 +120,7 @@ class CtiSimulator {
   std::vector<PendingEvent> m_pending;
   std::map<int, int> m_messageCounts;  // per connected client id (loop thread only)
   std::unique_ptr<LiveSchedule> m_pLive;
+  std::mt19937 m_personRng;  // the persons' calls: caller, length; from the seed
   std::uint64_t m_nStartMs = 0;
   std::thread m_cThread;
   std::atomic<bool> m_bStop{false};

@@ -1,0 +1,170 @@
+// DeskSession: an agent's working session with the CTI client control, as the desk's window
+// sees it. The control lives on a thread of its own (host::ControlThread), created by its
+// registered class ID, and is used only through its automation members; every call runs
+// there and its answer comes back here, on the GUI thread, in the order of the calls.
+//
+// The session keeps what the window shows: the link to the server, the agent's state and
+// since when, the call's phase, the ring's data, the queue figures and the colleagues. A
+// command the control answers with anything but success comes back through commandFailed
+// with the control's own text for it; commands asked for while others are still waiting are
+// queued behind them (Pending() says how many wait), never dropped.
+//
+// The DeskSession owns the control's thread. Destroying it logs out and lets the control go
+// within host::ControlThread::kStopWaitMs even when a call hangs on a silent server.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control_thread.h"
+
+namespace desk {
+
+struct SignInData {
+  QByteArray host;      // CP949
+  int port = 49700;
+  QByteArray agentId;   // CP949
+  QByteArray password;  // CP949; kept only until it is handed to the control
+  int extension = -1;
+};
+
+enum class Link { kSignedOut, kConnecting, kSignedIn, kLost };
+enum class CallPhase { kIdle, kRinging, kTalking, kHeld };
+
+struct RingInfo {
+  QByteArray callId;              // CP949, as the control gives it
+  std::vector<QByteArray> fields;  // the ring's user data, field by field (item store 1030)
+};
+
+struct Colleague {
+  QByteArray agentId, name, groupName, extension;  // CP949
+  int state = 0;
+};
+
+struct QueueFigures {
+  int waiting = 0, ready = 0, loggedIn = 0;
+};
+
+// The not-ready reasons of the state code table, in the order the desk offers them.
+struct StateChoice {
+  int code;
+  const char* utf8;
+};
+inline constexpr StateChoice kNotReadyReasons[] = {
+    {11, "휴식"}, {12, "식사"}, {13, "화장실"}, {14, "부재중"}, {15, "업무처리"}};
+inline constexpr int kReadyState = 3;
+inline constexpr int kSignedInState = 1;
+
+class DeskSession : public QObject {
+  Q_OBJECT
+ public:
+  explicit DeskSession(QObject* parent = nullptr);
+  ~DeskSession() override;
+
+  // Status queries every kStatusSeconds; a link without their answers for kLostAfterMs is lost.
+  static constexpr int kStatusSeconds = 2;
+  static constexpr int kLostAfterMs = 7000;
+  static constexpr int kMaxRingFields = 16;
+  static constexpr int kMaxColleagues = 500;
+
+  // Creates the control on its thread by class ID or ProgID; controlMissing says why not.
+  void Create(const std::string& classIdOrProgId);
+
+  void SignIn(const SignInData& data);
+  void SignOut();
+
+  void Answer();
+  void HangUp();
+  void ToggleHold();
+  void ToggleMute();
+  void SendDigits(const QByteArray& digits);
+  void MakeCall(const QByteArray& number);
+  void Transfer(const QByteArray& target);
+  void Conference(const QByteArray& target);
+  void SetAgentState(int code);
+  void RefreshColleagues();
+
+  Link link() const { return link_; }
+  CallPhase phase() const { return phase_; }
+  int state() const { return state_; }
+  // Milliseconds in the present state and in the present call (-1: no call).
+  qint64 StateMs() const { return stateClock_.isValid() ? stateClock_.elapsed() : 0; }
+  qint64 CallMs() const { return callClock_.isValid() ? callClock_.elapsed() : -1; }
+  bool muted() const { return muted_; }
+  int Pending() const { return control_->Pending(); }
+  const RingInfo& ring() const { return ring_; }
+  QByteArray agentName() const { return agentName_; }
+  QByteArray groupName() const { return groupName_; }
+
+ signals:
+  void controlMissing(const QString& why);
+  void linkChanged(desk::Link link);
+  // A refused sign-in, said once: the server's code and the control's text for it.
+  void refused(int code, const QString& text);
+  void stateChanged(int code);
+  void phaseChanged(desk::CallPhase phase);
+  void ringing(const desk::RingInfo& ring);
+  void mutedChanged(bool muted);
+  void commandFailed(const QString& command, int code, const QString& text);
+  void queueFigures(const desk::QueueFigures& figures);
+  void colleagues(const std::vector<desk::Colleague>& list);
+  void pendingChanged(int pending);
+
+ private:
+  struct Result {
+    int code = 0;
+    QByteArray text;
+  };
+  // Runs a command whose answer 1 is success; anything else goes to commandFailed.
+  void Command(const QString& name, std::function<int(host::TKavlonClient&)> call,
+               std::function<void()> onSuccess = {});
+  void SetLink(Link link);
+  void SetPhase(CallPhase phase);
+  void SetState(int code);
+  void OnRingBegin(int event);
+  void OnRingStop();
+  void OnStatusUpdate();
+  void Watch();
+  void NotePending();
+  void NoteQueued();
+
+  host::ControlThread* control_;
+  QTimer watchdog_;
+  QTimer pendingShow_;
+  static constexpr int kPendingShowMs = 250;
+  QElapsedTimer lastStatus_;
+  QElapsedTimer stateClock_;
+  QElapsedTimer callClock_;
+  // Since this desk's own hang-up or transfer ended the call: the server's OnHangup for it may
+  // come after the next call has begun, and must not end that one.
+  QElapsedTimer ownHangUp_;
+  static constexpr int kOwnHangUpEchoMs = 3000;
+  bool missing_ = false;
+  Link link_ = Link::kSignedOut;
+  CallPhase phase_ = CallPhase::kIdle;
+  int state_ = 0;
+  bool muted_ = false;
+  bool created_ = false;
+  // Counts sign-ins, so that the refusal of one is said once (the answer and the event both
+  // carry it) and a late answer of an earlier one changes nothing.
+  int attempt_ = 0;
+  int refusedAttempt_ = -1;
+  RingInfo ring_;
+  QByteArray agentName_, groupName_;
+  int lastPending_ = 0;
+  int statusRounds_ = 0;
+  static constexpr int kColleagueRounds = 5;
+};
+
+}  // namespace desk
+
+Q_DECLARE_METATYPE(desk::Link)
+Q_DECLARE_METATYPE(desk::CallPhase)

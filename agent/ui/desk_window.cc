@@ -1,0 +1,480 @@
+#include "ui/desk_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTime>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "session/caller_text.h"
+#include "settings/settings.h"
+#include "settings/text_cp949.h"
+#include "ui/colleagues_panel.h"
+#include "ui/dial_pad.h"
+#include "ui/sign_in_dialog.h"
+#include "ui/state_badge.h"
+
+namespace desk {
+namespace {
+
+constexpr int kFieldChars = 40;  // what a caller's field shows before "…"
+constexpr int kCallIdChars = 32;
+
+// A style sheet set again re-polishes the widget even when it is the same: the once-a-second
+// refresh sets only what changed, so an idle desk costs next to nothing.
+void Style(QWidget* w, const QString& sheet) {
+  if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+}
+void Text(QLabel* l, const QString& text) {
+  if (l->text() != text) l->setText(text);
+}
+
+QByteArray Cp949(const QString& text) { return QByteArray::fromStdString(vantrik::ToCp949(text)); }
+
+QPushButton* ActionButton(QAction* action, QWidget* parent) {
+  auto* b = new QPushButton(parent);
+  b->setObjectName(action->objectName() + "Button");
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setMinimumHeight(34);
+  auto mirror = [b, action] {
+    const QString keys = action->shortcut().toString(QKeySequence::NativeText);
+    const QString text = keys.isEmpty() ? action->text() : action->text() + " (" + keys + ")";
+    if (b->text() != text) b->setText(text);
+    b->setEnabled(action->isEnabled());
+  };
+  QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
+  QObject::connect(action, &QAction::changed, b, mirror);
+  mirror();
+  return b;
+}
+
+}  // namespace
+
+DeskWindow::DeskWindow(const Options& options, QWidget* parent)
+    : QMainWindow(parent), options_(options), session_(new DeskSession(this)) {
+  setObjectName("deskWindow");
+  setWindowTitle(QStringLiteral("상담원 데스크"));
+  const std::string config =
+      options_.configPath.empty() ? vantrik::ConfigPathsFor(vantrik::ProgramDirectory()).read : options_.configPath;
+  vantrik::LoadSettings(config, &colours_);
+  Build();
+  BuildMenus();
+
+  connect(session_, &DeskSession::controlMissing, this, [this](const QString& why) {
+    Say(QStringLiteral("상담원 컨트롤(Telvoq)을 만들 수 없습니다: %1. 컨트롤을 등록하여 주십시오: "
+                       "regsvr /usr/lib/x86_64-linux-gnu/telvoq/Telvoq.so (telvoq 패키지가 설치하면 "
+                       "등록됩니다; 빌드 트리에서는 regsvr build/control/module/Telvoq.so)")
+            .arg(why),
+        true);
+    controlMissing_ = true;
+    Refresh();
+  });
+  connect(session_, &DeskSession::linkChanged, this, [this](Link link) {
+    if (link == Link::kSignedIn && !pendingRemember_.agentId.isEmpty()) {
+      SaveRememberedSignIn(pendingRemember_);
+      pendingRemember_ = {};
+      Say(QStringLiteral("로그인되었습니다."), false);
+    }
+    if (link == Link::kSignedIn) {
+      session_->RefreshColleagues();
+      centralWidget()->setFocus();
+    }
+    if (link == Link::kLost) Say(QStringLiteral("CTI 서버와의 연결이 끊겼습니다. 컨트롤이 다시 연결되면 스스로 재로그인합니다."), true);
+    Refresh();
+  });
+  connect(session_, &DeskSession::refused, this, [this](int code, const QString& text) {
+    Say(QStringLiteral("로그인 실패 (%1): %2").arg(code).arg(text), true);
+    Refresh();
+  });
+  connect(session_, &DeskSession::commandFailed, this, [this](const QString& command, int code, const QString& text) {
+    Say(QStringLiteral("%1 실패 (%2): %3").arg(command).arg(code).arg(text), true);
+  });
+  connect(session_, &DeskSession::stateChanged, this, [this](int) { Refresh(); });
+  // A ring or a call takes the keyboard back from the number fields, so that the digits go out
+  // as tones; a field clicked during the call keeps it.
+  connect(session_, &DeskSession::phaseChanged, this, [this](CallPhase phase) {
+    if (phase == CallPhase::kRinging || phase == CallPhase::kTalking) {
+      QWidget* f = QApplication::focusWidget();
+      if (f == nullptr || f == number_ || f == target_ || !f->isEnabled()) centralWidget()->setFocus();
+    }
+    Refresh();
+  });
+  connect(session_, &DeskSession::mutedChanged, this, [this](bool) { Refresh(); });
+  connect(session_, &DeskSession::ringing, this, [this](const RingInfo& r) {
+    ShowRing(r);
+    Notify();
+  });
+  connect(session_, &DeskSession::queueFigures, colleagues_, &ColleaguesPanel::ShowQueue);
+  connect(session_, &DeskSession::colleagues, colleagues_, &ColleaguesPanel::ShowColleagues);
+  connect(session_, &DeskSession::pendingChanged, this, [this](int n) {
+    pendingLabel_->setText(n > 0 ? QStringLiteral("처리 중인 명령 %1개").arg(n) : QString());
+  });
+  connect(colleagues_, &ColleaguesPanel::refreshAsked, session_, &DeskSession::RefreshColleagues);
+  connect(colleagues_, &ColleaguesPanel::targetPicked, this, [this](const QString& ext) {
+    target_->setText(ext);
+    Say(QStringLiteral("호전환 대상: %1 (F7 호전환)").arg(ext), false);
+  });
+
+  auto* tick = new QTimer(this);
+  tick->setInterval(1000);
+  connect(tick, &QTimer::timeout, this, &DeskWindow::Refresh);
+  tick->start();
+
+  session_->Create(options_.control);
+  Refresh();
+}
+
+DeskWindow::~DeskWindow() = default;
+
+void DeskWindow::Build() {
+  auto* central = new QWidget(this);
+  auto* top = new QVBoxLayout(central);
+
+  // Who, and in which state.
+  auto* head = new QHBoxLayout();
+  badge_ = new StateBadge(colours_, central);
+  head->addWidget(badge_);
+  auto* who = new QVBoxLayout();
+  agentLine_ = new QLabel(central);
+  agentLine_->setObjectName("agentLine");
+  agentLine_->setTextFormat(Qt::PlainText);
+  linkLabel_ = new QLabel(central);
+  linkLabel_->setObjectName("linkLabel");
+  linkLabel_->setTextFormat(Qt::PlainText);
+  who->addWidget(agentLine_);
+  who->addWidget(linkLabel_);
+  auto* stateButtons = new QHBoxLayout();
+  who->addLayout(stateButtons);
+  head->addLayout(who, 1);
+  top->addLayout(head);
+
+  // Actions first, so the buttons can mirror them.
+  auto make = [this](const char* name, const QString& text, const QKeySequence& keys) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    if (!keys.isEmpty()) a->setShortcut(keys);
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+    return a;
+  };
+  signIn_ = make("signIn", QStringLiteral("로그인"), QKeySequence());
+  signOut_ = make("signOut", QStringLiteral("로그아웃"), QKeySequence());
+  answer_ = make("answer", QStringLiteral("받기"), QKeySequence(Qt::Key_F2));
+  hangUp_ = make("hangUp", QStringLiteral("끊기"), QKeySequence(Qt::Key_F3));
+  hold_ = make("hold", QStringLiteral("보류"), QKeySequence(Qt::Key_F4));
+  ready_ = make("ready", QStringLiteral("대기"), QKeySequence(Qt::Key_F5));
+  notReady_ = make("notReady", QStringLiteral("이석"), QKeySequence(Qt::Key_F6));
+  transfer_ = make("transfer", QStringLiteral("호전환"), QKeySequence(Qt::Key_F7));
+  conference_ = make("conference", QStringLiteral("3자통화"), QKeySequence());
+  mute_ = make("mute", QStringLiteral("음소거"), QKeySequence());
+  makeCall_ = make("makeCall", QStringLiteral("걸기"), QKeySequence());
+  reasons_ = new QMenu(QStringLiteral("이석 사유"), this);
+  reasons_->setObjectName("reasons");
+  int n = 0;
+  for (const StateChoice& r : kNotReadyReasons) {
+    auto* a = reasons_->addAction(QStringLiteral("&%1 %2").arg(++n).arg(QString::fromUtf8(r.utf8)));
+    a->setObjectName(QStringLiteral("reason_%1").arg(r.code));
+    const int code = r.code;
+    connect(a, &QAction::triggered, this, [this, code] { session_->SetAgentState(code); });
+    reasonActions_.push_back(a);
+  }
+
+  stateButtons->addWidget(ActionButton(ready_, central));
+  notReadyButton_ = ActionButton(notReady_, central);
+  stateButtons->addWidget(notReadyButton_);
+  stateButtons->addStretch();
+  stateButtons->addWidget(ActionButton(signIn_, central));
+  stateButtons->addWidget(ActionButton(signOut_, central));
+
+  auto* split = new QSplitter(Qt::Horizontal, central);
+  top->addWidget(split, 1);
+
+  // The call.
+  auto* call = new QGroupBox(QStringLiteral("통화"), split);
+  auto* callBox = new QVBoxLayout(call);
+  callTitle_ = new QLabel(call);
+  callTitle_->setObjectName("callTitle");
+  callTitle_->setTextFormat(Qt::PlainText);
+  QFont big = callTitle_->font();
+  big.setBold(true);
+  big.setPointSizeF(big.pointSizeF() * 1.3);
+  callTitle_->setFont(big);
+  callTimer_ = new QLabel(call);
+  callTimer_->setObjectName("callTimer");
+  callTimer_->setTextFormat(Qt::PlainText);
+  callTimer_->setFont(big);
+  auto* titleRow = new QHBoxLayout();
+  titleRow->addWidget(callTitle_, 1);
+  titleRow->addWidget(callTimer_);
+  callBox->addLayout(titleRow);
+  callId_ = new QLabel(call);
+  callId_->setObjectName("callId");
+  callId_->setTextFormat(Qt::PlainText);
+  ringData_ = new QLabel(call);
+  ringData_->setObjectName("ringData");
+  ringData_->setTextFormat(Qt::PlainText);
+  ringData_->setWordWrap(false);
+  ringData_->setMinimumHeight(60);
+  ringData_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  callBox->addWidget(callId_);
+  callBox->addWidget(ringData_);
+  auto* callButtons = new QGridLayout();
+  callButtons->addWidget(ActionButton(answer_, call), 0, 0);
+  callButtons->addWidget(ActionButton(hangUp_, call), 0, 1);
+  callButtons->addWidget(ActionButton(hold_, call), 1, 0);
+  callButtons->addWidget(ActionButton(mute_, call), 1, 1);
+  callBox->addLayout(callButtons);
+
+  auto* dialRow = new QHBoxLayout();
+  pad_ = new DialPad(call);
+  dialRow->addWidget(pad_);
+  auto* numbers = new QVBoxLayout();
+  number_ = new QLineEdit(call);
+  number_->setObjectName("number");
+  number_->setPlaceholderText(QStringLiteral("전화번호"));
+  number_->setMaxLength(32);
+  numbers->addWidget(number_);
+  numbers->addWidget(ActionButton(makeCall_, call));
+  target_ = new QLineEdit(call);
+  target_->setObjectName("target");
+  target_->setPlaceholderText(QStringLiteral("호전환 / 3자통화 대상 (내선)"));
+  target_->setMaxLength(32);
+  numbers->addWidget(target_);
+  auto* transferRow = new QHBoxLayout();
+  transferRow->addWidget(ActionButton(transfer_, call));
+  transferRow->addWidget(ActionButton(conference_, call));
+  numbers->addLayout(transferRow);
+  numbers->addStretch();
+  dialRow->addLayout(numbers, 1);
+  callBox->addLayout(dialRow);
+  callBox->addStretch();
+
+  colleagues_ = new ColleaguesPanel(split);
+  split->addWidget(call);
+  split->addWidget(colleagues_);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+
+  messageLine_ = new QLabel(central);
+  messageLine_->setObjectName("messageLine");
+  messageLine_->setTextFormat(Qt::PlainText);
+  messageLine_->setWordWrap(true);
+  messageLine_->setMinimumHeight(36);
+  top->addWidget(messageLine_);
+  central->setFocusPolicy(Qt::StrongFocus);
+  setCentralWidget(central);
+
+  pendingLabel_ = new QLabel(this);
+  pendingLabel_->setObjectName("pendingLabel");
+  statusBar()->addPermanentWidget(pendingLabel_);
+  statusBar()->showMessage(QStringLiteral("F2 받기 · F3 끊기 · F4 보류 · F5 대기 · F6 이석 · F7 호전환 · 통화 중 0-9 * # 다이얼"));
+
+  connect(signIn_, &QAction::triggered, this, &DeskWindow::OpenSignIn);
+  connect(signOut_, &QAction::triggered, this, [this] {
+    session_->SignOut();
+    Say(QStringLiteral("로그아웃하였습니다."), false);
+  });
+  connect(answer_, &QAction::triggered, session_, &DeskSession::Answer);
+  connect(hangUp_, &QAction::triggered, session_, &DeskSession::HangUp);
+  connect(hold_, &QAction::triggered, session_, &DeskSession::ToggleHold);
+  connect(mute_, &QAction::triggered, session_, &DeskSession::ToggleMute);
+  connect(ready_, &QAction::triggered, this, [this] { session_->SetAgentState(kReadyState); });
+  connect(notReady_, &QAction::triggered, this, [this] {
+    reasons_->popup(notReadyButton_->mapToGlobal(QPoint(0, notReadyButton_->height())));
+    reasons_->setActiveAction(reasons_->actions().value(0));
+  });
+  connect(transfer_, &QAction::triggered, this, [this] { TransferTo(false); });
+  connect(conference_, &QAction::triggered, this, [this] { TransferTo(true); });
+  connect(makeCall_, &QAction::triggered, this, [this] {
+    const QString typed = number_->text().trimmed();
+    if (typed.isEmpty()) {
+      number_->setFocus();
+      Say(QStringLiteral("걸 전화번호를 입력하여 주십시오."), true);
+      return;
+    }
+    session_->MakeCall(Cp949(typed));
+  });
+  connect(number_, &QLineEdit::returnPressed, makeCall_, &QAction::trigger);
+  connect(target_, &QLineEdit::returnPressed, transfer_, &QAction::trigger);
+  connect(pad_, &DialPad::digit, this, &DeskWindow::Key);
+  for (QChar key : QStringLiteral("0123456789*#")) {
+    auto* s = new QShortcut(QKeySequence(QString(key)), this);
+    s->setContext(Qt::WindowShortcut);
+    connect(s, &QShortcut::activated, this, [this, key] { Key(key); });
+  }
+}
+
+void DeskWindow::BuildMenus() {
+  QMenu* agent = menuBar()->addMenu(QStringLiteral("상담원"));
+  agent->addAction(signIn_);
+  agent->addAction(signOut_);
+  agent->addSeparator();
+  QAction* quit = agent->addAction(QStringLiteral("종료"), this, &QWidget::close);
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QMenu* state = menuBar()->addMenu(QStringLiteral("상태"));
+  state->addAction(ready_);
+  state->addAction(notReady_);
+  state->addMenu(reasons_);
+  QMenu* calls = menuBar()->addMenu(QStringLiteral("통화"));
+  for (QAction* a : {answer_, hangUp_, hold_, mute_, transfer_, conference_, makeCall_}) calls->addAction(a);
+  calls->addSeparator();
+  QAction* digits = calls->addAction(QStringLiteral("통화 중 다이얼: 0-9, *, #"));
+  digits->setEnabled(false);
+}
+
+void DeskWindow::Say(const QString& text, bool problem) {
+  messageLine_->setText(QTime::currentTime().toString("HH:mm:ss ") + text);
+  messageLine_->setStyleSheet(problem ? "color: #b71c1c; font-weight: bold" : "color: #1b5e20");
+  // The desk's own log line; it never holds the password (no message does).
+  std::fprintf(stderr, "vantrik-agent: %s\n", text.toUtf8().constData());
+}
+
+QString DeskWindow::message() const { return messageLine_->text(); }
+
+void DeskWindow::OpenSignIn() {
+  if (session_->link() != Link::kSignedOut) return;
+  if (dialog_) {
+    dialog_->raise();
+    dialog_->activateWindow();
+    return;
+  }
+  dialog_ = new SignInDialog(LoadRememberedSignIn(), this);
+  dialog_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog_, &SignInDialog::signInAsked, this, [this] {
+    SignInData typed;
+    RememberedSignIn remember;
+    if (!dialog_ || !dialog_->Take(&typed, &remember)) return;
+    dialog_->accept();
+    SignInNow(typed, remember);
+  });
+  dialog_->setWindowModality(Qt::WindowModal);
+  dialog_->adjustSize();
+  dialog_->show();
+  dialog_->raise();
+  dialog_->activateWindow();
+}
+
+void DeskWindow::SignInNow(const SignInData& in, const RememberedSignIn& remember) {
+  pendingRemember_ = remember;
+  Say(QStringLiteral("%1:%2 에 %3 (내선 %4) 으로 로그인하는 중…")
+          .arg(QString::fromLatin1(in.host))
+          .arg(in.port)
+          .arg(PlainField(in.agentId, 63))
+          .arg(in.extension),
+      false);
+  session_->SignIn(in);
+  Refresh();
+}
+
+void DeskWindow::TransferTo(bool conference) {
+  const QString target = target_->text().trimmed();
+  if (target.isEmpty()) {
+    target_->setFocus();
+    Say(QStringLiteral("대상 내선을 입력하거나 동료 목록에서 두 번 눌러 고르십시오."), true);
+    return;
+  }
+  if (conference)
+    session_->Conference(Cp949(target));
+  else
+    session_->Transfer(Cp949(target));
+}
+
+void DeskWindow::Key(QChar key) {
+  const CallPhase phase = session_->phase();
+  if (session_->link() == Link::kSignedIn && (phase == CallPhase::kTalking || phase == CallPhase::kHeld)) {
+    session_->SendDigits(QByteArray(1, static_cast<char>(key.toLatin1())));
+    return;
+  }
+  if (session_->link() == Link::kSignedIn) number_->insert(QString(key));
+}
+
+void DeskWindow::ShowRing(const RingInfo& ring) {
+  callId_->setText(QStringLiteral("콜 ID: ") + PlainField(ring.callId, kCallIdChars));
+  QStringList lines;
+  for (std::size_t i = 0; i < ring.fields.size() && i < 6; ++i)
+    lines << QStringLiteral("정보 %1: %2").arg(i + 1).arg(PlainField(ring.fields[i], kFieldChars));
+  if (ring.fields.size() > 6) lines << QStringLiteral("… (%1개 더)").arg(ring.fields.size() - 6);
+  ringData_->setText(lines.isEmpty() ? QStringLiteral("고객 정보 없음") : lines.join('\n'));
+}
+
+void DeskWindow::Notify() {
+  if (isActiveWindow()) return;
+  QApplication::alert(this);
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  if (tray_ == nullptr) {
+    tray_ = new QSystemTrayIcon(windowIcon(), this);
+    tray_->show();
+  }
+  tray_->showMessage(QStringLiteral("전화가 왔습니다"), callId_->text(), QSystemTrayIcon::Information, 10000);
+}
+
+void DeskWindow::Refresh() {
+  const Link link = session_->link();
+  const bool in = link == Link::kSignedIn || link == Link::kLost;
+  badge_->Show(session_->state(), session_->StateMs(), in);
+  Text(agentLine_, in ? QStringLiteral("%1 · %2").arg(PlainField(session_->agentName(), 20),
+                                                         PlainField(session_->groupName(), 20))
+                         : QStringLiteral("로그인하지 않았습니다"));
+  static const char* const kLinks[] = {"연결: 로그아웃", "연결: 로그인 중…", "연결: 로그인됨",
+                                       "연결: 끊김 · 재로그인 대기"};
+  Text(linkLabel_, QString::fromUtf8(kLinks[static_cast<int>(link)]));
+  Style(linkLabel_, link == Link::kSignedIn ? "color: #1b5e20" : link == Link::kLost ? "color: #b71c1c" : "");
+  colleagues_->SetSignedIn(link == Link::kSignedIn);
+
+  const CallPhase phase = session_->phase();
+  static const char* const kPhases[] = {"통화 없음", "전화가 왔습니다", "통화 중", "보류 중"};
+  Text(callTitle_, QString::fromUtf8(kPhases[static_cast<int>(phase)]) +
+                      (session_->muted() ? QStringLiteral(" · 음소거") : QString()));
+  Style(callTitle_, phase == CallPhase::kRinging ? "color: #e65100" : phase == CallPhase::kHeld ? "color: #6a1b9a" : "");
+  const qint64 callMs = session_->CallMs();
+  Text(callTimer_, callMs >= 0 ? QTime(0, 0).addMSecs(callMs).toString("HH:mm:ss") : QString());
+  if (phase == CallPhase::kIdle) {
+    callId_->clear();
+    ringData_->clear();
+  }
+  const QString holdText = phase == CallPhase::kHeld ? QStringLiteral("재개") : QStringLiteral("보류");
+  if (hold_->text() != holdText) hold_->setText(holdText);
+  const QString muteText = session_->muted() ? QStringLiteral("음소거 해제") : QStringLiteral("음소거");
+  if (mute_->text() != muteText) mute_->setText(muteText);
+  UpdateEnabled();
+}
+
+void DeskWindow::UpdateEnabled() {
+  const bool on = session_->link() == Link::kSignedIn;
+  const CallPhase phase = session_->phase();
+  const bool inCall = phase == CallPhase::kTalking || phase == CallPhase::kHeld;
+  signIn_->setEnabled(session_->link() == Link::kSignedOut && !controlMissing_);
+  signOut_->setEnabled(session_->link() != Link::kSignedOut);
+  answer_->setEnabled(on && phase == CallPhase::kRinging);
+  hangUp_->setEnabled(on && phase != CallPhase::kIdle);
+  hold_->setEnabled(on && inCall);
+  mute_->setEnabled(on && inCall);
+  transfer_->setEnabled(on && inCall);
+  conference_->setEnabled(on && inCall);
+  makeCall_->setEnabled(on && phase == CallPhase::kIdle);
+  ready_->setEnabled(on);
+  notReady_->setEnabled(on);
+  for (QAction* a : reasonActions_) a->setEnabled(on);
+  pad_->setEnabled(on);
+}
+
+void DeskWindow::closeEvent(QCloseEvent* event) {
+  if (session_->link() != Link::kSignedOut) session_->SignOut();
+  event->accept();
+}
+
+}  // namespace desk

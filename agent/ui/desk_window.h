@@ -1,0 +1,104 @@
+// The agent desk's window: the state badge with the time in state, ready and the not-ready
+// reasons, the call panel (who calls, answer, hang up, hold, mute, dial pad, make call,
+// transfer and conference, the call timer), the colleagues and the queue figures, the
+// connection state, and a message line that says every refusal and failure once, as text.
+//
+// Keyboard first: F2 answer, F3 hang up, F4 hold / retrieve, F5 ready, F6 not ready (then the
+// reason), F7 transfer, and during a call the digits, * and # as tones. Commands that cannot
+// work while signed out are disabled.
+//
+// The window owns its DeskSession and with it the control; closing the window logs out.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <string>
+
+#include "session/desk_memory.h"
+#include "session/desk_session.h"
+#include "settings/console_state.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+
+namespace desk {
+
+class ColleaguesPanel;
+class DialPad;
+class SignInDialog;
+class StateBadge;
+
+class DeskWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  struct Options {
+    std::string control = "{6D93F0B2-57A1-4C8E-9B3D-A41E6F2C0857}";  // class ID (or ProgID)
+    std::string configPath;  // Config.ini with the agent colour pairs; empty: the console's
+  };
+  explicit DeskWindow(const Options& options, QWidget* parent = nullptr);
+  ~DeskWindow() override;
+
+  DeskSession& session() { return *session_; }
+  // Signs in without the dialog (the command line's form); `remember` is stored on success.
+  void SignInNow(const SignInData& in, const RememberedSignIn& remember);
+  void OpenSignIn();
+  // The message line: the last refusal or failure, or what the desk is doing.
+  QString message() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void Build();
+  void BuildMenus();
+  void Say(const QString& text, bool problem);
+  void Refresh();
+  void UpdateEnabled();
+  void ShowRing(const RingInfo& ring);
+  void TransferTo(bool conference);
+  void Key(QChar key);
+  void Notify();
+
+  Options options_;
+  vantrik::ConsoleState colours_;
+  DeskSession* session_;
+  RememberedSignIn pendingRemember_;
+  QPointer<SignInDialog> dialog_;
+  QSystemTrayIcon* tray_ = nullptr;
+  bool controlMissing_ = false;
+
+  StateBadge* badge_;
+  QLabel* agentLine_;
+  QLabel* linkLabel_;
+  QLabel* callTitle_;
+  QLabel* callTimer_;
+  QLabel* callId_;
+  QLabel* ringData_;
+  QLabel* messageLine_;
+  QLabel* pendingLabel_;
+  QLineEdit* number_;
+  QLineEdit* target_;
+  DialPad* pad_;
+  ColleaguesPanel* colleagues_;
+  QMenu* reasons_;
+  QPushButton* notReadyButton_;
+
+  QAction* signIn_;
+  QAction* signOut_;
+  QAction* answer_;
+  QAction* hangUp_;
+  QAction* hold_;
+  QAction* mute_;
+  QAction* ready_;
+  QAction* notReady_;
+  QAction* transfer_;
+  QAction* conference_;
+  QAction* makeCall_;
+  QList<QAction*> reasonActions_;
+};
+
+}  // namespace desk
