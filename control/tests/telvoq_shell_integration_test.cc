@@ -386,10 +386,10 @@ TEST_F(TelvoqShellIntegration, LogsInAgainAfterTheServerRestarts) {
   sim->Stop(SIGTERM);
   sim = StartSim(kScenario, port, "sim2");
   ASSERT_EQ(sim_port_, port);
-  // Up to 150 s of the shell's clock (15 s at ten times the speed): the reconnect comes 30 s
+  // Up to 300 s of the shell's clock (30 s at ten times the speed): the reconnect comes 30 s
   // after the last message, and again every 30 s should an attempt find no server yet; on a
-  // busy machine the new server may miss the first two.
-  shell->Send("wait onLoginOk 150\ncall GetAgentState\ncall GetAgentName\nquit\n");
+  // busy machine (a sanitizer build beside a full suite) the new server has missed four.
+  shell->Send("wait onLoginOk 300\ncall GetAgentState\ncall GetAgentName\nquit\n");
   EXPECT_EQ(shell->Wait(), 0);
   const Transcript t = Split(shell->Out());
   EXPECT_EQ(Joined(t.results),
