@@ -42,7 +42,7 @@ run() {
     # Connected before the measured window (5 s after the start) opens; they report just
     # before the console ends, while every one is still connected.
     sleep 3
-    "$repo/$build/bench/board_viewers" "ws://127.0.0.1:$board_port/ws?token=$token" "$viewers" $((seconds + 1)) \
+    "$repo/$build/bench/board_viewers" "ws://127.0.0.1:$board_port/ws?token=$token&lean=1" "$viewers" $((seconds + 1)) \
       >"$dir/viewers" 2>"$dir/viewers.err" &
     viewer_pid=$!
   fi

@@ -210,6 +210,8 @@ QJsonObject LeanTile(const QJsonObject& tile, std::time_t at) {
   const QString key = agent ? QStringLiteral("keepTime") : QStringLiteral("seconds");
   const int seconds = tile[key].toInt();
   lean.remove(key);
+  // The texts the lines show travel as the lines show them; the full state has them plain.
+  for (const char* shown : {"stateText", "info", "name", "group", "extension"}) lean.remove(QLatin1String(shown));
   lean[QStringLiteral("since")] = static_cast<qint64>(at) - seconds;
   const QJsonArray time = tile[QStringLiteral("time")].toArray();
   if (time.size() == 3) {
@@ -228,10 +230,22 @@ QJsonObject LeanTile(const QJsonObject& tile, std::time_t at) {
 namespace {
 
 // The fields of `now` that differ from `before`: what a viewer holding `before` is sent.
+// Of the lines, only those that changed, by index ({"1": line}), while their number stays.
 QJsonObject Changes(const QJsonObject& before, const QJsonObject& now) {
   QJsonObject d;
   for (auto it = now.begin(); it != now.end(); ++it) {
-    if (before.value(it.key()) != it.value()) d[it.key()] = it.value();
+    const QJsonValue was = before.value(it.key());
+    if (was == it.value()) continue;
+    if (it.key() == QLatin1String("lines") && was.isArray() && was.toArray().size() == it.value().toArray().size()) {
+      const QJsonArray a = was.toArray(), b = it.value().toArray();
+      QJsonObject lines;
+      for (qsizetype i = 0; i < b.size(); ++i) {
+        if (a[i] != b[i]) lines[QString::number(i)] = b[i];
+      }
+      d[it.key()] = lines;
+      continue;
+    }
+    d[it.key()] = it.value();
   }
   return d;
 }

@@ -204,9 +204,17 @@ void BoardNet::Run() {
             if (viewers_ == 0) continue;
             const QByteArray plain = board_net::TextFrame(c.bytes, false);
             QByteArray compressed;  // made once, when the first viewer that agreed needs it
+            bool askFull = false;
             for (std::size_t k = 0; k < conns_.size(); ++k) {
               Conn* v = conns_[k].get();
               if (v->closed || v->state != Conn::kViewer || v->closeAfter) continue;
+              if (!v->lean) {
+                if (!v->fullDue && NowMs() - v->lastFullMs >= options_.fullEveryMs) {
+                  v->fullDue = true;
+                  askFull = true;
+                }
+                continue;
+              }
               if (v->deflate && compressed.isEmpty()) compressed = board_net::TextFrame(c.bytes, true);
               const QByteArray& frame = v->deflate ? compressed : plain;
               if (v->unsent > 0 && v->unsent + frame.size() > options_.maxUnsentBytes) {
@@ -216,6 +224,7 @@ void BoardNet::Run() {
               Queue(v, frame);
               Flush(v);
             }
+            if (askFull) AskState();
           }
         }
       } else if (what == &listen_) {

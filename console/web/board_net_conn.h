@@ -58,6 +58,9 @@ struct BoardNet::Conn {
   long long messageBytes = 0;  // of the viewer's fragmented message so far
   bool inMessage = false;
   bool deflate = false;        // agreed to permessage-deflate at the handshake
+  bool lean = false;           // takes the changes; otherwise full states (fullEveryMs)
+  bool fullDue = false;        // waits for the next full state read
+  long long lastFullMs = 0;
   SSL* ssl = nullptr;          // owned; null without TLS
   bool handshaking = false;
   bool tlsWantsWrite = false;  // OpenSSL must write before it can go on

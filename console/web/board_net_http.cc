@@ -145,6 +145,15 @@ void BoardNet::Upgrade(Conn* c, const HttpHead& head) {
     offers += value;
   }
   c->deflate = !offers.empty() && AcceptDeflate(offers, &agreed);
+  // The page of this console asks for the changes in their lean form; a page loaded earlier
+  // would misread them, so it gets full states, which every page has always read.
+  for (std::string_view q = head.Query(); !q.empty();) {
+    const std::size_t amp = q.find('&');
+    if (q.substr(0, amp) == "lean=1") c->lean = true;
+    if (amp == std::string_view::npos) break;
+    q.remove_prefix(amp + 1);
+  }
+  c->lastFullMs = NowMs();
   const QByteArray accept = QCryptographicHash::hash(QByteArray(key.data(), static_cast<qsizetype>(key.size())) +
                                                          "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
                                                      QCryptographicHash::Sha1)
@@ -205,7 +214,23 @@ void BoardNet::ServeState(const QByteArray& state, unsigned long long generation
   }
   // The console hears of its new viewers before they hear anything.
   if (!viewers.empty() && hooks_.viewers) hooks_.viewers(viewers_);
+  // Viewers of an earlier page whose turn for a full state has come.
+  for (const auto& p : conns_) {
+    Conn* c = p.get();
+    if (c->closed || c->state != Conn::kViewer || !c->fullDue || c->closeAfter) continue;
+    c->fullDue = false;
+    c->lastFullMs = NowMs();
+    if (frame.isEmpty()) continue;
+    const QByteArray& mine = StateFrame(c);
+    if (c->unsent > 0 && c->unsent + mine.size() > options_.maxUnsentBytes) {
+      Close(c, "읽지 않음, 보내지 못한 " + std::to_string(c->unsent) + "바이트");
+      continue;
+    }
+    Queue(c, mine);
+    Flush(c);
+  }
   for (Conn* c : viewers) {
+    c->lastFullMs = NowMs();
     if (!frame.isEmpty()) Queue(c, StateFrame(c));
     Flush(c);
     if (!c->closed) Process(c);

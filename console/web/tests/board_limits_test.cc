@@ -478,7 +478,7 @@ TEST_F(BoardLimitsTest, ViewersThatOfferCompressionGetItWhereItPays) {
   };
   for (const auto& c : cases) {
     const int fd = Open();
-    Send(fd, Upgrade(kGoodUpgrade + "Sec-WebSocket-Extensions: " + c.offer + "\r\n"));
+    Send(fd, Upgrade(kGoodUpgrade + "Sec-WebSocket-Extensions: " + c.offer + "\r\n", kWithToken + "&lean=1"));
     std::string got = Read(fd, [](const std::string& g) { return g.find("\r\n\r\n") != std::string::npos; }, 3000);
     ASSERT_EQ(StatusLine(got), "HTTP/1.1 101 Switching Protocols") << c.offer;
     const std::size_t end = got.find("\r\n\r\n") + 4;

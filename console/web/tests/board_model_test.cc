@@ -114,7 +114,12 @@ TEST_F(BoardModelTest, OnlyWhatChangedTravelsAndNothingWhenNothingDid) {
   const QJsonObject tiles = d[QStringLiteral("cti")][QStringLiteral("tiles")].toObject();
   ASSERT_EQ(tiles.keys(), QStringList{QStringLiteral("5")});
   const QJsonObject t = tiles[QStringLiteral("5")].toObject();
-  EXPECT_EQ(Read(t), "\n  {005}. 상담원 통화중\n       []\n       01012345678\n") << "the time is the page's to put in";
+  // Only the lines that changed, by index; the time's line stays, the page puts the time in.
+  const QJsonObject lines = t[QStringLiteral("lines")].toObject();
+  ASSERT_EQ(lines.keys(), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+  EXPECT_EQ(Read(QJsonObject{{QStringLiteral("lines"), QJsonArray{lines[QStringLiteral("1")], lines[QStringLiteral("3")]}}}),
+            "  {005}. 상담원 통화중\n       01012345678\n");
+  EXPECT_FALSE(t.contains(QStringLiteral("stateText"))) << "the lines show it";
   EXPECT_FALSE(t.contains(QStringLiteral("time"))) << "where the time stands did not move";
   EXPECT_EQ(t[QStringLiteral("since")].toInteger(), in_.now - 65);
   EXPECT_EQ(t[QStringLiteral("pair")].toInt(), 1);
@@ -143,11 +148,9 @@ TEST_F(BoardModelTest, ATileSendsWhatChangedAndNothingWhileItsStateRunsOn) {
   const Case cases[] = {
       {"the state runs on", 3, 68, "상담원 통화중", "0101", {}},
       {"the server's clock a second behind", 3, 67, "상담원 통화중", "0101", {QStringLiteral("since")}},
-      {"a new information text", 3, 68, "상담원 통화중", "0102", {QStringLiteral("info"), QStringLiteral("lines")}},
-      {"a new state",
-       2, 0, "고객 통화중", "0101",
-       {QStringLiteral("lines"), QStringLiteral("pair"), QStringLiteral("since"), QStringLiteral("state"),
-        QStringLiteral("stateText")}},
+      {"a new information text", 3, 68, "상담원 통화중", "0102", {QStringLiteral("lines")}},
+      {"a new state", 2, 0, "고객 통화중", "0101",
+       {QStringLiteral("lines"), QStringLiteral("pair"), QStringLiteral("since"), QStringLiteral("state")}},
   };
   for (const Case& c : cases) {
     BoardModel model;
