@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   };
   std::map<qint64, Seen> bySeq;
   std::vector<qint64> each;  // change to one viewer, ms
-  qint64 bytes = 0, messages = 0;
+  qint64 bytes = 0, changeBytes = 0, messages = 0;  // changeBytes: without the first message
   int connected = 0, closed = 0;
   std::vector<std::unique_ptr<QWebSocket>> viewers;
   DeflateViewer deflate;
@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
       bytes += WireBytes(m);
       const qint64 changed = Field(m, QLatin1String("\"changed\":"));
       if (changed == 0) return;  // the full state
+      changeBytes += WireBytes(m);
       const qint64 seq = Field(m, QLatin1String("\"seq\":"));
       Seen& s = bySeq[seq];
       s.changed = changed;
@@ -150,10 +151,11 @@ int main(int argc, char** argv) {
       if (s.viewers == connected && s.viewers > 0) toLast.push_back(s.last - s.changed);
     }
     const bool deflateOn = deflate.agreed && deflate.socket.state() == QAbstractSocket::ConnectedState;
-    std::printf("board viewers: %d asked, %d connected, %d dropped; %lld messages, %.2f kB per viewer and second "
-                "(goal <= 5)\n",
+    const double per = connected > 0 ? 1024.0 * connected * seconds : 1.0;
+    std::printf("board viewers: %d asked, %d connected, %d dropped; %lld messages; per viewer and second %.2f kB of "
+                "changes (goal <= 5), %.2f kB with the full state first\n",
                 n, connected + (deflateOn ? 1 : 0), closed + (deflate.agreed && !deflateOn ? 1 : 0),
-                static_cast<long long>(messages), connected > 0 ? static_cast<double>(bytes) / 1024.0 / connected / seconds : 0.0);
+                static_cast<long long>(messages), static_cast<double>(changeBytes) / per, static_cast<double>(bytes) / per);
     std::printf("compressed viewer (permessage-deflate %s): full state %.1f kB on the wire, %.1f kB inflated (goal <= 60); "
                 "changes %.2f kB/s on the wire, %.2f kB/s inflated; %lld broken\n",
                 deflate.agreed ? "agreed" : "NOT agreed", static_cast<double>(deflate.firstWire) / 1024.0,
