@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <algorithm>
+#include <cstring>
 
 #include "agents/agent_tile.h"
 #include "settings/header_figures.h"
@@ -49,6 +50,23 @@ QJsonArray Lines(const std::string& cellCp949, int* pair, bool agent) {
     lines.append(runs);
   }
   return lines;
+}
+
+// Where the running time `hms`, which starts at byte `timeAt` of the tile's text, stands in
+// the lines: [line, run, offset in the run]. Empty when the lines do not hold it there (a
+// text from outside that breaks the tile's form), and the time then stays in the lines.
+QJsonArray TimeAt(const std::string& cellCp949, std::size_t timeAt, const std::string& hms, const QJsonArray& lines) {
+  if (timeAt == 0 || timeAt + hms.size() > cellCp949.size() || cellCp949.compare(timeAt, hms.size(), hms) != 0) return {};
+  // The reader goes left to right, so the lines of what precedes the time are the first
+  // lines of the whole, and the time carries on the last run of them.
+  const std::vector<TileLine> before = ParseTileMarkup(FromCp949(cellCp949.substr(0, timeAt)));
+  if (before.empty() || before.back().runs.empty()) return {};
+  const auto line = static_cast<qsizetype>(before.size() - 1);
+  const auto run = static_cast<qsizetype>(before.back().runs.size() - 1);
+  const qsizetype offset = before.back().runs.back().text.size();
+  const QString text = lines[line].toArray()[run].toArray()[0].toString();
+  if (text.mid(offset, static_cast<qsizetype>(hms.size())) != QString::fromLatin1(hms.data(), static_cast<qsizetype>(hms.size()))) return {};
+  return QJsonArray{line, run, offset};
 }
 
 QString Css(int winColour) { return ColourFromWin(winColour).name(); }
@@ -147,8 +165,14 @@ QJsonObject ChannelTileJson(const RecReadData& entry) {
   t[QStringLiteral("seconds")] = entry.Seconds;
   t[QStringLiteral("stateText")] = Field(entry.StateText);
   t[QStringLiteral("info")] = Field(entry.InfoText);
-  t[QStringLiteral("lines")] = Lines(ChannelCellText(shown), &pair, false);
+  const std::string cell = ChannelCellText(shown);
+  const QJsonArray lines = Lines(cell, &pair, false);
+  t[QStringLiteral("lines")] = lines;
   t[QStringLiteral("pair")] = pair;
+  // The time stands before "]<BR>       " and the information text.
+  const std::string hms = SecondsToHMS(entry.Seconds);
+  const std::size_t tail = shown.InfoText.size() + std::strlen("]<BR>       ") + hms.size();
+  t[QStringLiteral("time")] = cell.size() > tail ? TimeAt(cell, cell.size() - tail, hms, lines) : QJsonArray();
   return t;
 }
 
@@ -169,11 +193,64 @@ QJsonObject AgentTileJson(const RAgentState& agent, const AlarmSettings* alarms)
   t[QStringLiteral("state")] = agent.State;
   t[QStringLiteral("stateText")] = FromCp949(CTIStateCodeToString(agent.State));
   t[QStringLiteral("keepTime")] = agent.KeepTime;
-  t[QStringLiteral("lines")] = Lines(AgentCellText(shown), &pair, true);
+  const std::string cell = AgentCellText(shown);
+  const QJsonArray lines = Lines(cell, &pair, true);
+  t[QStringLiteral("lines")] = lines;
   t[QStringLiteral("pair")] = pair;
   t[QStringLiteral("alarm")] = alarms != nullptr && StateAlarm(*alarms, agent.State, agent.KeepTime);
+  // The time closes the tile, before its last "]".
+  const std::string hms = SecondsToHMS(agent.KeepTime);
+  t[QStringLiteral("time")] = cell.size() > hms.size() + 1 ? TimeAt(cell, cell.size() - hms.size() - 1, hms, lines) : QJsonArray();
   return t;
 }
+
+QJsonObject LeanTile(const QJsonObject& tile, std::time_t at) {
+  QJsonObject lean = tile;
+  const bool agent = tile.contains(QStringLiteral("keepTime"));
+  const QString key = agent ? QStringLiteral("keepTime") : QStringLiteral("seconds");
+  const int seconds = tile[key].toInt();
+  lean.remove(key);
+  // The texts the lines show travel as the lines show them; the full state has them plain.
+  for (const char* shown : {"stateText", "info", "name", "group", "extension"}) lean.remove(QLatin1String(shown));
+  lean[QStringLiteral("since")] = static_cast<qint64>(at) - seconds;
+  const QJsonArray time = tile[QStringLiteral("time")].toArray();
+  if (time.size() == 3) {
+    QJsonArray lines = tile[QStringLiteral("lines")].toArray();
+    QJsonArray line = lines[time[0].toInt()].toArray();
+    QJsonArray run = line[time[1].toInt()].toArray();
+    const auto width = static_cast<qsizetype>(SecondsToHMS(seconds).size());
+    run[0] = run[0].toString().remove(time[2].toInt(), width);
+    line[time[1].toInt()] = run;
+    lines[time[0].toInt()] = line;
+    lean[QStringLiteral("lines")] = lines;
+  }
+  return lean;
+}
+
+namespace {
+
+// The fields of `now` that differ from `before`: what a viewer holding `before` is sent.
+// Of the lines, only those that changed, by index ({"1": line}), while their number stays.
+QJsonObject Changes(const QJsonObject& before, const QJsonObject& now) {
+  QJsonObject d;
+  for (auto it = now.begin(); it != now.end(); ++it) {
+    const QJsonValue was = before.value(it.key());
+    if (was == it.value()) continue;
+    if (it.key() == QLatin1String("lines") && was.isArray() && was.toArray().size() == it.value().toArray().size()) {
+      const QJsonArray a = was.toArray(), b = it.value().toArray();
+      QJsonObject lines;
+      for (qsizetype i = 0; i < b.size(); ++i) {
+        if (a[i] != b[i]) lines[QString::number(i)] = b[i];
+      }
+      d[it.key()] = lines;
+      continue;
+    }
+    d[it.key()] = it.value();
+  }
+  return d;
+}
+
+}  // namespace
 
 QJsonArray BoardModel::TrendSamples(const BoardInputs& in, std::time_t after) {
   QJsonArray samples;
@@ -186,54 +263,71 @@ QJsonArray BoardModel::TrendSamples(const BoardInputs& in, std::time_t after) {
   return samples;
 }
 
-void BoardModel::ReadChannels(const BoardInputs& in, bool cti, QJsonObject* delta) {
+void BoardModel::ReadChannels(const BoardInputs& in, bool cti, bool tiles, QJsonObject* delta) {
   const ConsoleState& g = *in.console;
   Grid& grid = cti ? cti_ : ivr_;
-  const ChannelTable& table = cti ? g.CtiChannels : g.IvrChannels;
-  const int limit = cti ? kCtiChannels : kIvrChannels;
-  // As the grid: entries past the shown count keep what they showed.
-  const int shown = std::min(limit, cti ? g.CtiShownCount : g.IvrShownCount);
-  QJsonObject changed;
-  for (int n = 1; n <= limit && n < static_cast<int>(table.size()); ++n) {
-    const auto i = static_cast<qsizetype>(n - 1);
-    if (i < grid.tiles.size() && n > shown) continue;
-    const QJsonObject tile = ChannelTileJson(table[static_cast<std::size_t>(n)]);
-    if (i < grid.tiles.size()) {
-      if (grid.tiles[i].toObject() == tile) continue;
-      grid.tiles[i] = tile;
-      changed[QString::number(n)] = tile;
-    } else {
-      grid.tiles.append(tile);
+  QJsonObject d;
+  if (tiles) {
+    const ChannelTable& table = cti ? g.CtiChannels : g.IvrChannels;
+    const int limit = cti ? kCtiChannels : kIvrChannels;
+    // As the grid: entries past the shown count keep what they showed, their time too.
+    const int shown = std::min(limit, cti ? g.CtiShownCount : g.IvrShownCount);
+    QJsonObject changed;
+    for (int n = 1; n <= limit && n < static_cast<int>(table.size()); ++n) {
+      const auto i = static_cast<qsizetype>(n - 1);
+      const QJsonObject tile = i < grid.tiles.size() && n > shown ? grid.tiles[i].toObject()
+                                                                  : ChannelTileJson(table[static_cast<std::size_t>(n)]);
+      const QJsonObject lean = LeanTile(tile, in.now);
+      if (i < grid.tiles.size()) {
+        const QJsonObject c = Changes(grid.lean[i].toObject(), lean);
+        grid.tiles[i] = tile;
+        if (c.isEmpty()) continue;
+        grid.lean[i] = lean;
+        changed[QString::number(n)] = c;
+      } else {
+        grid.tiles.append(tile);
+        grid.lean.append(lean);
+      }
     }
+    if (!changed.isEmpty()) d[QStringLiteral("tiles")] = changed;
+    if (grid.at != in.now) d[QStringLiteral("at")] = static_cast<qint64>(grid.at = in.now);
   }
   const QJsonObject counts = Counts(cti ? in.ctiCounts : in.ivrCounts, g);
   const QString banner = Banner(in, cti ? HealthSource::kCtiPoll : HealthSource::kIvrPoll);
-  QJsonObject d;
-  if (!changed.isEmpty()) d[QStringLiteral("tiles")] = changed;
   if (counts != grid.counts) d[QStringLiteral("counts")] = grid.counts = counts;
   if (banner != grid.banner) d[QStringLiteral("banner")] = grid.banner = banner;
   if (!d.isEmpty()) (*delta)[cti ? QStringLiteral("cti") : QStringLiteral("ivr")] = d;
 }
 
-void BoardModel::ReadAgents(const BoardInputs& in, QJsonObject* delta) {
+void BoardModel::ReadAgents(const BoardInputs& in, bool tiles, QJsonObject* delta) {
   const int count = in.agents != nullptr ? in.agents->AgentCount() : 0;
   QJsonObject d;
-  if (count != agents_.tiles.size()) {
-    // A directory read again: the whole grid anew.
-    QJsonArray tiles;
-    for (int k = 1; k <= count; ++k) tiles.append(AgentTileJson(in.agents->Entry(k), in.alarms));
-    agents_.tiles = tiles;
-    d[QStringLiteral("all")] = tiles;
-  } else {
+  if (tiles && count != agents_.tiles.size()) {
+    // A directory read again: the whole grid anew, in the full state's form.
+    QJsonArray all, lean;
+    for (int k = 1; k <= count; ++k) {
+      const QJsonObject tile = AgentTileJson(in.agents->Entry(k), in.alarms);
+      all.append(tile);
+      lean.append(LeanTile(tile, in.now));
+    }
+    agents_.tiles = all;
+    agents_.lean = lean;
+    d[QStringLiteral("all")] = all;
+    d[QStringLiteral("at")] = static_cast<qint64>(agents_.at = in.now);
+  } else if (tiles) {
     QJsonObject changed;
     for (int k = 1; k <= count; ++k) {
       const QJsonObject tile = AgentTileJson(in.agents->Entry(k), in.alarms);
+      const QJsonObject lean = LeanTile(tile, in.now);
       const auto i = static_cast<qsizetype>(k - 1);
-      if (agents_.tiles[i].toObject() == tile) continue;
+      const QJsonObject c = Changes(agents_.lean[i].toObject(), lean);
       agents_.tiles[i] = tile;
-      changed[QString::number(k)] = tile;
+      if (c.isEmpty()) continue;
+      agents_.lean[i] = lean;
+      changed[QString::number(k)] = c;
     }
     if (!changed.isEmpty()) d[QStringLiteral("tiles")] = changed;
+    if (agents_.at != in.now) d[QStringLiteral("at")] = static_cast<qint64>(agents_.at = in.now);
   }
   const QString banner = Banner(in, HealthSource::kCtiSession);
   if (banner != agents_.banner) d[QStringLiteral("banner")] = agents_.banner = banner;
@@ -242,6 +336,9 @@ void BoardModel::ReadAgents(const BoardInputs& in, QJsonObject* delta) {
 
 QByteArray BoardModel::Update(const BoardInputs& in, int sections, qint64 changedMs) {
   if (!started_) sections = kAll;
+  // Only a grid told of is read again: its table's times are as of its last reading, and
+  // reading it later would make them look older than the console shows them.
+  const int tiles = sections;
   QJsonObject delta;
   if (sections & kHeader) {
     const QJsonObject h = Header(in);
@@ -280,9 +377,9 @@ QByteArray BoardModel::Update(const BoardInputs& in, int sections, qint64 change
     }
     if (started_ && !t.isEmpty()) delta[QStringLiteral("trend")] = t;
   }
-  if (sections & kCti) ReadChannels(in, true, &delta);
-  if (sections & kIvr) ReadChannels(in, false, &delta);
-  if (sections & kAgents) ReadAgents(in, &delta);
+  if (sections & kCti) ReadChannels(in, true, (tiles & kCti) != 0, &delta);
+  if (sections & kIvr) ReadChannels(in, false, (tiles & kIvr) != 0, &delta);
+  if (sections & kAgents) ReadAgents(in, (tiles & kAgents) != 0, &delta);
 
   at_ = in.now;
   if (!started_) {
@@ -314,6 +411,7 @@ QJsonObject BoardModel::FullObject() const {
     x[QStringLiteral("tiles")] = g.tiles;
     if (counts) x[QStringLiteral("counts")] = g.counts;
     x[QStringLiteral("banner")] = g.banner;
+    x[QStringLiteral("at")] = static_cast<qint64>(g.at);
     return x;
   };
   o[QStringLiteral("cti")] = grid(cti_, true);

@@ -1,6 +1,8 @@
 // What the web board shows, kept as the messages its viewers get: the full state a viewer
 // receives when it connects (and the JSON state endpoint answers), and after each change the
-// changes only. Built from the models the console's own windows draw from (the channel
+// changes only. A tile's running time travels as the console time its state started
+// (`since`) and each grid says when it was last read (`at`): a tile whose state stays costs
+// nothing, and the page works the times out as the console shows them. Built from the models the console's own windows draw from (the channel
 // tables, the agent table, the health board, the alarms, the trend series), with the tiles'
 // texts and colour pairs as the console's tile routines make them; the page draws, it does
 // not decide. Format: README, "The web board".
@@ -67,8 +69,9 @@ class BoardModel {
 
  private:
   QJsonObject FullObject() const;
-  void ReadChannels(const BoardInputs& in, bool cti, QJsonObject* delta);
-  void ReadAgents(const BoardInputs& in, QJsonObject* delta);
+  // `tiles` false: only the banner and counts, the table has not been read again since.
+  void ReadChannels(const BoardInputs& in, bool cti, bool tiles, QJsonObject* delta);
+  void ReadAgents(const BoardInputs& in, bool tiles, QJsonObject* delta);
   QJsonArray TrendSamples(const BoardInputs& in, std::time_t after);
 
   bool started_ = false;
@@ -79,18 +82,25 @@ class BoardModel {
   QJsonObject trend_;         // threshold, minutes, samples of the last hour
   std::time_t trendLast_ = 0;  // the newest sample sent
   struct Grid {
-    QJsonArray tiles;
+    QJsonArray tiles;   // as the full state has them
+    QJsonArray lean;    // the same in the delta form, what the viewers were last sent
     QJsonObject counts;
     QString banner;
+    std::time_t at = 0;  // when the tiles were read, by the console's clock
   };
   Grid cti_, ivr_, agents_;
   mutable QByteArray full_;   // cached encoding of the full state; empty when stale
 };
 
 // One channel tile: number, state, seconds, state text, information text, the tile's lines
-// as the grid draws them and its colour pair (-1: the grid's own colours).
+// as the grid draws them, its colour pair (-1: the grid's own colours) and where its running
+// time stands in the lines (`time`: [line, run, offset], empty when it cannot be told).
 QJsonObject ChannelTileJson(const RecReadData& entry);
 // One agent tile, with its alarm frame.
 QJsonObject AgentTileJson(const RAgentState& agent, const AlarmSettings* alarms);
+// The delta form of a tile read at `at`: `seconds` or `keepTime` become `since` (at minus
+// them) and the lines lose the running time that `time` points at.
+QJsonObject LeanTile(const QJsonObject& tile, std::time_t at);
+
 
 }  // namespace vantrik

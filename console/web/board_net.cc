@@ -202,10 +202,21 @@ void BoardNet::Run() {
             // One frame for every viewer: the header is made once and the message's bytes are
             // the caller's, shared.
             if (viewers_ == 0) continue;
-            const QByteArray frame = QByteArray::fromStdString(FrameHeader(kWsText, true, c.bytes.size())) + c.bytes;
+            const QByteArray plain = board_net::TextFrame(c.bytes, false);
+            QByteArray compressed;  // made once, when the first viewer that agreed needs it
+            bool askFull = false;
             for (std::size_t k = 0; k < conns_.size(); ++k) {
               Conn* v = conns_[k].get();
               if (v->closed || v->state != Conn::kViewer || v->closeAfter) continue;
+              if (!v->lean) {
+                if (!v->fullDue && NowMs() - v->lastFullMs >= options_.fullEveryMs) {
+                  v->fullDue = true;
+                  askFull = true;
+                }
+                continue;
+              }
+              if (v->deflate && compressed.isEmpty()) compressed = board_net::TextFrame(c.bytes, true);
+              const QByteArray& frame = v->deflate ? compressed : plain;
               if (v->unsent > 0 && v->unsent + frame.size() > options_.maxUnsentBytes) {
                 Close(v, "읽지 않음, 보내지 못한 " + std::to_string(v->unsent) + "바이트");
                 continue;
@@ -213,6 +224,7 @@ void BoardNet::Run() {
               Queue(v, frame);
               Flush(v);
             }
+            if (askFull) AskState();
           }
         }
       } else if (what == &listen_) {

@@ -76,6 +76,8 @@ class BoardNet {
   void Process(Conn* c);
   void ProcessHttp(Conn* c);
   void ProcessFrames(Conn* c);
+  // The frame of the full state read last as viewer `c` takes it.
+  const QByteArray& StateFrame(const Conn* c);
   void Answer(Conn* c, const struct HttpHead& head);
   void Upgrade(Conn* c, const struct HttpHead& head);
   void Reply(Conn* c, int status, const QByteArray& type, const QByteArray& body, bool keepAlive,
@@ -122,6 +124,7 @@ class BoardNet {
   QByteArray state_;        // the last full state read, and of which generation
   unsigned long long stateGeneration_ = 0;
   QByteArray stateFrame_;   // the same as a viewer's first frame
+  QByteArray stateFrameZ_;  // compressed, for the viewers that agreed to it; made when one asks
   bool haveState_ = false;
   bool listening_ = true;
   long long resumeAt_ = 0;

@@ -21,6 +21,14 @@ constexpr long long kSweepMs = 250;
 constexpr long long kAcceptPauseMs = 200;  // after the process ran out of descriptors
 constexpr int kReadRounds = 8;             // reads per connection and event, for fairness
 
+// Below this a message goes plain even to a viewer that agreed to compression: a short change
+// hardly shrinks, and would cost a compressor's start each time.
+constexpr qsizetype kDeflateFrom = 256;
+
+// A message as one frame for a viewer that agreed to compression, or not: compressed only
+// from kDeflateFrom bytes and when that makes it smaller.
+QByteArray TextFrame(const QByteArray& message, bool deflate);
+
 }  // namespace board_net
 
 struct BoardNet::Conn {
@@ -49,6 +57,10 @@ struct BoardNet::Conn {
   long long lingerBytes = 0;
   long long messageBytes = 0;  // of the viewer's fragmented message so far
   bool inMessage = false;
+  bool deflate = false;        // agreed to permessage-deflate at the handshake
+  bool lean = false;           // takes the changes; otherwise full states (fullEveryMs)
+  bool fullDue = false;        // waits for the next full state read
+  long long lastFullMs = 0;
   SSL* ssl = nullptr;          // owned; null without TLS
   bool handshaking = false;
   bool tlsWantsWrite = false;  // OpenSSL must write before it can go on

@@ -136,12 +136,31 @@ void BoardNet::Upgrade(Conn* c, const HttpHead& head) {
     Refuse(c, 503, "503 Service Unavailable: too many viewers\n");
     return;
   }
+  // Compression when the client offers it in a form the board can give (RFC 7692): one
+  // compressed copy of each message serves every viewer that agreed.
+  std::string offers, agreed;
+  for (const auto& [name, value] : head.fields) {
+    if (name != "sec-websocket-extensions") continue;
+    if (!offers.empty()) offers += ", ";
+    offers += value;
+  }
+  c->deflate = !offers.empty() && AcceptDeflate(offers, &agreed);
+  // The page of this console asks for the changes in their lean form; a page loaded earlier
+  // would misread them, so it gets full states, which every page has always read.
+  for (std::string_view q = head.Query(); !q.empty();) {
+    const std::size_t amp = q.find('&');
+    if (q.substr(0, amp) == "lean=1") c->lean = true;
+    if (amp == std::string_view::npos) break;
+    q.remove_prefix(amp + 1);
+  }
+  c->lastFullMs = NowMs();
   const QByteArray accept = QCryptographicHash::hash(QByteArray(key.data(), static_cast<qsizetype>(key.size())) +
                                                          "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
                                                      QCryptographicHash::Sha1)
                                 .toBase64();
   Queue(c, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
-               accept + "\r\n\r\n");
+               accept + (c->deflate ? "\r\nSec-WebSocket-Extensions: " + QByteArray::fromStdString(agreed) : QByteArray()) +
+               "\r\n\r\n");
   Flush(c);
   if (c->closed) return;
   if (haveState_ && stateGeneration_ == generation_.load()) {
@@ -150,7 +169,7 @@ void BoardNet::Upgrade(Conn* c, const HttpHead& head) {
     c->state = Conn::kViewer;
     ++viewers_;
     if (hooks_.viewers) hooks_.viewers(viewers_);
-    if (!stateFrame_.isEmpty()) Queue(c, stateFrame_);
+    if (!stateFrame_.isEmpty()) Queue(c, StateFrame(c));
     Flush(c);
     return;
   }
@@ -175,8 +194,8 @@ void BoardNet::ServeState(const QByteArray& state, unsigned long long generation
   state_ = state;
   stateGeneration_ = generation;
   haveState_ = true;
-  stateFrame_ =
-      state.isEmpty() ? QByteArray() : QByteArray::fromStdString(FrameHeader(kWsText, true, state.size())) + state;
+  stateFrame_ = state.isEmpty() ? QByteArray() : TextFrame(state, false);
+  stateFrameZ_.clear();
   const QByteArray& frame = stateFrame_;
   std::vector<Conn*> viewers, answered;
   for (const auto& p : conns_) {
@@ -195,8 +214,24 @@ void BoardNet::ServeState(const QByteArray& state, unsigned long long generation
   }
   // The console hears of its new viewers before they hear anything.
   if (!viewers.empty() && hooks_.viewers) hooks_.viewers(viewers_);
+  // Viewers of an earlier page whose turn for a full state has come.
+  for (const auto& p : conns_) {
+    Conn* c = p.get();
+    if (c->closed || c->state != Conn::kViewer || !c->fullDue || c->closeAfter) continue;
+    c->fullDue = false;
+    c->lastFullMs = NowMs();
+    if (frame.isEmpty()) continue;
+    const QByteArray& mine = StateFrame(c);
+    if (c->unsent > 0 && c->unsent + mine.size() > options_.maxUnsentBytes) {
+      Close(c, "읽지 않음, 보내지 못한 " + std::to_string(c->unsent) + "바이트");
+      continue;
+    }
+    Queue(c, mine);
+    Flush(c);
+  }
   for (Conn* c : viewers) {
-    if (!frame.isEmpty()) Queue(c, frame);
+    c->lastFullMs = NowMs();
+    if (!frame.isEmpty()) Queue(c, StateFrame(c));
     Flush(c);
     if (!c->closed) Process(c);
     if (!c->closed) Watch(c);
@@ -210,10 +245,26 @@ void BoardNet::ServeState(const QByteArray& state, unsigned long long generation
   }
 }
 
+QByteArray board_net::TextFrame(const QByteArray& message, bool deflate) {
+  if (deflate && message.size() >= kDeflateFrom) {
+    const std::string z = DeflateMessage(std::string_view(message.constData(), static_cast<std::size_t>(message.size())));
+    if (!z.empty() && z.size() < static_cast<std::size_t>(message.size())) {
+      return QByteArray::fromStdString(FrameHeader(kWsText, true, z.size(), true) + z);
+    }
+  }
+  return QByteArray::fromStdString(FrameHeader(kWsText, true, static_cast<std::size_t>(message.size()))) + message;
+}
+
+const QByteArray& BoardNet::StateFrame(const Conn* c) {
+  if (!c->deflate || state_.isEmpty()) return stateFrame_;
+  if (stateFrameZ_.isEmpty()) stateFrameZ_ = TextFrame(state_, true);
+  return stateFrameZ_;
+}
+
 void BoardNet::ProcessFrames(Conn* c) {
   while (!c->closed && !c->closeAfter) {
     WsFrame f;
-    const long used = ReadFrame(c->in, kFrameMax, true, &f);
+    const long used = ReadFrame(c->in, kFrameMax, true, &f, c->deflate);
     if (used == kFrameMore) return;
     if (used < 0) {
       CloseFrame(c, used == kFrameTooBig ? kWsCloseTooBig : kWsCloseProtocol);

@@ -38,6 +38,9 @@ struct BoardServerOptions {
   int maxPerAddress = 0;                // 0: a quarter of the connections (at least 8)
   int maxHeadBytes = 8 * 1024;          // request line and header fields
   int headTimeoutMs = 10000;            // for a request head, and for an idle kept-alive connection
+  // A viewer that does not ask for the lean changes ("lean=1" in its query: a page loaded from
+  // an older console, open since) gets the full state instead, at most this often.
+  int fullEveryMs = 5000;
   std::string certFile;                 // PEM certificate (chain) and key: HTTPS and WSS
   std::string keyFile;
   std::function<QByteArray()> fullState;          // for a new viewer and the JSON endpoint

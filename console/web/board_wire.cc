@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+
+#include <zlib.h>
 
 namespace vantrik {
 
@@ -163,14 +166,16 @@ bool ValidWebSocketKey(std::string_view key) {
   });
 }
 
-long ReadFrame(std::string_view in, std::size_t maxPayload, bool requireMask, WsFrame* frame) {
+long ReadFrame(std::string_view in, std::size_t maxPayload, bool requireMask, WsFrame* frame, bool deflate) {
   if (in.size() < 2) return kFrameMore;
   const auto b0 = static_cast<unsigned char>(in[0]);
   const auto b1 = static_cast<unsigned char>(in[1]);
   const int opcode = b0 & 0x0F;
   const bool fin = (b0 & 0x80) != 0;
   const bool masked = (b1 & 0x80) != 0;
-  if ((b0 & 0x70) != 0) return kFrameProtocol;  // no extension was agreed
+  const bool compressed = (b0 & 0x40) != 0;
+  if ((b0 & 0x30) != 0) return kFrameProtocol;  // no extension uses them
+  if (compressed && (!deflate || (opcode != kWsText && opcode != kWsBinary))) return kFrameProtocol;
   const bool control = opcode >= 0x8;
   if (opcode != kWsContinuation && opcode != kWsText && opcode != kWsBinary && opcode != kWsClose &&
       opcode != kWsPing && opcode != kWsPong) {
@@ -202,6 +207,7 @@ long ReadFrame(std::string_view in, std::size_t maxPayload, bool requireMask, Ws
   }
   if (in.size() - at < length) return kFrameMore;
   frame->fin = fin;
+  frame->compressed = compressed;
   frame->opcode = opcode;
   frame->masked = masked;
   frame->mask = mask;
@@ -214,9 +220,9 @@ long ReadFrame(std::string_view in, std::size_t maxPayload, bool requireMask, Ws
   return static_cast<long>(at + length);
 }
 
-std::string FrameHeader(int opcode, bool fin, std::size_t length) {
+std::string FrameHeader(int opcode, bool fin, std::size_t length, bool compressed) {
   std::string h;
-  h += static_cast<char>((fin ? 0x80 : 0) | (opcode & 0x0F));
+  h += static_cast<char>((fin ? 0x80 : 0) | (compressed ? 0x40 : 0) | (opcode & 0x0F));
   if (length < 126) {
     h += static_cast<char>(length);
   } else if (length <= 0xFFFF) {
@@ -231,7 +237,7 @@ std::string FrameHeader(int opcode, bool fin, std::size_t length) {
 }
 
 std::string WriteFrame(const WsFrame& frame) {
-  std::string out = FrameHeader(frame.opcode, frame.fin, frame.payload.size());
+  std::string out = FrameHeader(frame.opcode, frame.fin, frame.payload.size(), frame.compressed);
   if (!frame.masked) return out + frame.payload;
   out[1] = static_cast<char>(out[1] | 0x80);
   for (int i = 3; i >= 0; --i) out += static_cast<char>((frame.mask >> (8 * i)) & 0xFF);
@@ -239,6 +245,163 @@ std::string WriteFrame(const WsFrame& frame) {
     out += static_cast<char>(frame.payload[i] ^ static_cast<char>(frame.mask >> (8 * (3 - i % 4))));
   }
   return out;
+}
+
+namespace {
+
+// One element of an extension list (RFC 6455 9.1): a token, then ";"-separated parameters,
+// each a token with an optional "=" value, a token or a quoted string. *at moves past it and
+// past the comma that ends it; false when the text does not follow that form.
+struct Extension {
+  std::string name;
+  std::vector<std::pair<std::string, std::optional<std::string>>> params;
+};
+
+void SkipBlanks(std::string_view s, std::size_t* at) {
+  while (*at < s.size() && (s[*at] == ' ' || s[*at] == '\t')) ++*at;
+}
+
+bool ReadToken(std::string_view s, std::size_t* at, std::string* token) {
+  const std::size_t from = *at;
+  while (*at < s.size() && IsTchar(static_cast<unsigned char>(s[*at]))) ++*at;
+  token->assign(s.substr(from, *at - from));
+  return *at > from;
+}
+
+bool ReadValue(std::string_view s, std::size_t* at, std::string* value) {
+  if (*at < s.size() && s[*at] == '"') {
+    value->clear();
+    for (++*at; *at < s.size(); ++*at) {
+      char c = s[*at];
+      if (c == '"') {
+        ++*at;
+        return true;
+      }
+      if (c == '\\') {
+        if (++*at == s.size()) return false;
+        c = s[*at];
+      }
+      value->push_back(c);
+    }
+    return false;
+  }
+  return ReadToken(s, at, value);
+}
+
+bool ReadExtension(std::string_view s, std::size_t* at, Extension* e) {
+  SkipBlanks(s, at);
+  if (!ReadToken(s, at, &e->name)) return false;
+  for (;;) {
+    SkipBlanks(s, at);
+    if (*at == s.size()) return true;
+    if (s[*at] == ',') {
+      ++*at;
+      return true;
+    }
+    if (s[*at] != ';') return false;
+    ++*at;
+    SkipBlanks(s, at);
+    std::string name;
+    if (!ReadToken(s, at, &name)) return false;
+    SkipBlanks(s, at);
+    std::optional<std::string> value;
+    if (*at < s.size() && s[*at] == '=') {
+      ++*at;
+      SkipBlanks(s, at);
+      std::string v;
+      if (!ReadValue(s, at, &v)) return false;
+      value = v;
+    }
+    e->params.emplace_back(name, value);
+  }
+}
+
+// A window size as RFC 7692 writes it: 8 to 15, no leading zero.
+bool WindowBits(const std::string& v) { return v.size() == 1 ? v[0] >= '8' && v[0] <= '9' : v.size() == 2 && v[0] == '1' && v[1] >= '0' && v[1] <= '5'; }
+
+// Whether the board can take this offer of permessage-deflate as it compresses.
+bool Acceptable(const Extension& e) {
+  bool seen[4] = {};
+  for (const auto& [name, value] : e.params) {
+    int k;
+    if (EqualNoCase(name, "server_no_context_takeover")) k = 0;
+    else if (EqualNoCase(name, "client_no_context_takeover")) k = 1;
+    else if (EqualNoCase(name, "server_max_window_bits")) k = 2;
+    else if (EqualNoCase(name, "client_max_window_bits")) k = 3;
+    else return false;  // a parameter it does not know: the RFC has the offer declined
+    if (seen[k]) return false;
+    seen[k] = true;
+    if (k < 2 && value) return false;
+    if (k == 2 && (!value || !WindowBits(*value) || *value != "15")) return false;
+    if (k == 3 && value && !WindowBits(*value)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AcceptDeflate(std::string_view offers, std::string* response) {
+  std::size_t at = 0;
+  bool chosen = false;
+  SkipBlanks(offers, &at);
+  while (at < offers.size()) {
+    Extension e;
+    if (!ReadExtension(offers, &at, &e)) return false;
+    // The client's first acceptable offer is the one it prefers; the rest must still parse.
+    if (!chosen && EqualNoCase(e.name, "permessage-deflate") && Acceptable(e)) chosen = true;
+    SkipBlanks(offers, &at);
+  }
+  if (chosen) *response = "permessage-deflate; server_no_context_takeover";
+  return chosen;
+}
+
+std::string DeflateMessage(std::string_view message) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&z, static_cast<uLong>(message.size())) + 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(message.data()));
+  z.avail_in = static_cast<uInt>(message.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int r = deflate(&z, Z_SYNC_FLUSH);
+  const std::size_t made = out.size() - z.avail_out;
+  deflateEnd(&z);
+  if (r != Z_OK || z.avail_in != 0 || made < 4) return {};
+  out.resize(made - 4);
+  return out;
+}
+
+bool InflateMessage(std::string_view payload, std::size_t limit, std::string* message) {
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return false;
+  std::string in(payload);
+  in.append("\x00\x00\xff\xff", 4);
+  z.next_in = reinterpret_cast<Bytef*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
+  message->clear();
+  char buf[16384];
+  bool ok = false;
+  for (;;) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    const int r = inflate(&z, Z_SYNC_FLUSH);
+    const std::size_t got = sizeof buf - z.avail_out;
+    if (message->size() + got > limit) break;
+    message->append(buf, got);
+    // A last block (BFINAL) may end the message before the four bytes put back.
+    if (r == Z_STREAM_END) {
+      ok = z.avail_in <= 4;
+      break;
+    }
+    if (r != Z_OK && r != Z_BUF_ERROR) break;
+    if (z.avail_in == 0 && z.avail_out != 0) {
+      ok = true;
+      break;
+    }
+    if (r == Z_BUF_ERROR && got == 0) break;
+  }
+  inflateEnd(&z);
+  return ok;
 }
 
 }  // namespace vantrik

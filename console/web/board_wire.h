@@ -4,7 +4,8 @@
 // limit the caller gives, and a frame only up to the payload size the caller allows.
 //
 // The network thread (board_net.cc) owns the buffers; these functions only look at them and
-// fill the caller's structures. The fuzz target board_wire_fuzz reads and writes both.
+// fill the caller's structures. The fuzz target board_wire_fuzz reads and writes both, and
+// board_deflate_fuzz the compression a client may ask for (RFC 7692).
 #pragma once
 
 #include <cstddef>
@@ -70,6 +71,7 @@ struct WsFrame {
   bool masked = false;
   std::uint32_t mask = 0;  // the four masking bytes, first sent in the high byte
   std::string payload;     // unmasked
+  bool compressed = false;  // RSV1: the first frame of a message compressed (RFC 7692)
 };
 
 // ReadFrame's answers beside the bytes it took (> 0).
@@ -82,13 +84,31 @@ constexpr int kWsCloseTooBig = 1009;
 // Reads one frame from the start of `in`. A client's frames must be masked (`requireMask`);
 // reserved bits, unknown opcodes, control frames that are fragmented or longer than 125 bytes,
 // lengths not in their shortest form and a close payload of one byte are protocol errors.
+// With `deflate` (agreed at the handshake) RSV1 may mark a text or binary frame compressed;
+// whether it starts a message is the caller's to know. The payload is given as it came.
 // Returns the bytes the frame took, kFrameMore, kFrameProtocol or kFrameTooBig.
-long ReadFrame(std::string_view in, std::size_t maxPayload, bool requireMask, WsFrame* frame);
+long ReadFrame(std::string_view in, std::size_t maxPayload, bool requireMask, WsFrame* frame, bool deflate = false);
 
 // The frame's bytes: its header (the shortest length form) and its payload, masked with
 // frame.mask when frame.masked. Reading them gives the same frame back.
 std::string WriteFrame(const WsFrame& frame);
 // The header alone of an unmasked frame of `length` bytes (what a server sends).
-std::string FrameHeader(int opcode, bool fin, std::size_t length);
+std::string FrameHeader(int opcode, bool fin, std::size_t length, bool compressed = false);
+
+// permessage-deflate (RFC 7692) as the board agrees to it: the board compresses a message once
+// for every viewer that agreed, so each message stands alone (server_no_context_takeover) in
+// a window of 15 bits. Offers asking for another window are declined, as the RFC lets a server
+// do; a viewer's own messages are never inflated (it only listens, and they are dropped).
+//
+// `offers` are the client's Sec-WebSocket-Extensions values, joined by ", ". True when one of
+// them is accepted, with *response the value to answer in the same field; false (no
+// compression, the handshake goes on) when none is or when the field does not parse.
+bool AcceptDeflate(std::string_view offers, std::string* response);
+// A message as one permessage-deflate payload: raw deflate, flushed, without the last four
+// bytes (00 00 FF FF) the receiver puts back.
+std::string DeflateMessage(std::string_view message);
+// The other way, for tests and the fuzz target: false when `payload` is not such a message or
+// would inflate past `limit` bytes.
+bool InflateMessage(std::string_view payload, std::size_t limit, std::string* message);
 
 }  // namespace vantrik

@@ -274,6 +274,83 @@ TEST_F(BoardConsoleTest, ThePageShowsWhatTheConsoleShowsAndFollowsTheSimulator) 
   if (offline.open(QIODevice::WriteOnly)) offline.write(chrome.Screenshot());
 }
 
+// The page draws the tiles' running times itself from when each state started: over several
+// polls of the simulator, and over agent rounds, every tile reads as the console's does, times
+// included, while the times move and the states mostly stay.
+TEST_F(BoardConsoleTest, ThePageDrawsTheRunningTimesAsTheConsoleShowsThemPollAfterPoll) {
+  StartSimulator();
+  vdb::AgentRow a;
+  a.agentId = "a100";
+  a.agentName = Cp("김민준");
+  a.groupName = Cp("고객상담팀");
+  a.extNo = "4001";
+  vdb::AgentRow b = a;
+  b.agentId = "a101";
+  b.agentName = Cp("이서연");
+  directory_ = {a, b};
+  WriteConfig(std::string("ENABLED=1\r\nPORT=") + std::to_string(boardPort_) + "\r\nTOKEN=" + kToken + "\r\n");
+  Show();
+  win_->ctiPort = ctiPort_;
+  ASSERT_NE(win_->webBoard, nullptr);
+  DevTools chrome;
+  QString error;
+  ASSERT_TRUE(chrome.Start(1920, 1080, &error)) << error.toStdString();
+  ASSERT_TRUE(chrome.Open(QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(boardPort_).arg(QLatin1String(kToken))));
+  ASSERT_TRUE(chrome.WaitFor(QStringLiteral("document.querySelectorAll('#cti .tile').length === 240 && "
+                                            "document.querySelectorAll('#agents .tile').length === 2"), 15000));
+
+  const auto page = [&](const char* grid) { return chrome.Eval(QString::fromLatin1(kDomTiles).arg(QLatin1String(grid))).toString(); };
+  // Each poll's grid, once the page has caught up with it; the page must catch up with every
+  // one of them, not only the last.
+  std::vector<QJsonArray> seen;
+  QString last;
+  for (int polls = 0; polls < 5;) {
+    ASSERT_TRUE(RunUntil([&] { return ConsoleTiles(win_->advChannlState, kCtiChannels) != last; }, 15000)) << "a poll";
+    QString console = ConsoleTiles(win_->advChannlState, kCtiChannels);
+    ASSERT_TRUE(RunUntil([&] {
+      console = ConsoleTiles(win_->advChannlState, kCtiChannels);
+      return page("cti") == console;
+    }, 2500)) << "poll " << polls << "\npage:    " << page("cti").left(400).toStdString()
+              << "\nconsole: " << console.left(400).toStdString();
+    if (console == last) continue;
+    last = console;
+    seen.push_back(QJsonDocument::fromJson(console.toUtf8()).array());
+    ++polls;
+  }
+  // Between the polls some tile stayed in its state while its time ran on: that time the page
+  // worked out itself, as the lean changes carry no time.
+  int ran = 0;
+  const QRegularExpression time(QStringLiteral("\\[(\\d\\d+:\\d\\d:\\d\\d)\\]"));
+  for (std::size_t k = 1; k < seen.size(); ++k) {
+    for (qsizetype n = 0; n < kCtiChannels; ++n) {
+      const QString was = seen[k - 1][n].toArray()[0].toString(), now = seen[k][n].toArray()[0].toString();
+      QString wasState = was, nowState = now;
+      wasState.remove(time);
+      nowState.remove(time);
+      if (wasState == nowState && time.match(was).captured(1) != time.match(now).captured(1)) ++ran;
+    }
+  }
+  EXPECT_GT(ran, 100) << "most channels keep their state from one poll to the next";
+
+  // Agent rounds: a time that runs, a new state, and a keep time the server sends as -1.
+  const std::vector<std::vector<AgentMonitoringEvent>> rounds = {
+      {{"a100", "4001", 11, 75}, {"a101", "4002", 3, 5}},
+      {{"a100", "4001", 11, 78}, {"a101", "4002", 3, 8}},
+      {{"a100", "4001", 4, 0}, {"a101", "4002", 3, 3725}},
+      {{"a100", "4001", 4, -1}, {"a101", "4002", 3, 360000}},
+  };
+  for (const auto& round : rounds) {
+    win_->frmAgent_State->zepa_mononAgentMonitoringData(round);
+    QString console;
+    EXPECT_TRUE(RunUntil([&] {
+      console = ConsoleTiles(win_->frmAgent_State->advAgentState, 2);
+      return page("agents") == console;
+    }, 5000)) << "page:    " << page("agents").toStdString() << "\nconsole: " << console.toStdString();
+  }
+  EXPECT_TRUE(page("agents").contains(QStringLiteral("[00:00:00]"))) << "-1 reads 00:00:00, as on the console";
+  EXPECT_TRUE(page("agents").contains(QStringLiteral("[100:00:00]")));
+}
+
 TEST_F(BoardConsoleTest, TheTokenIsRequired) {
   WriteConfig(std::string("ENABLED=1\r\nPORT=") + std::to_string(boardPort_) + "\r\nTOKEN=" + kToken + "\r\n");
   Show();

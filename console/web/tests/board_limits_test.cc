@@ -450,6 +450,86 @@ TEST_F(BoardLimitsTest, AViewersFramesFollowRfc6455) {
   }
 }
 
+// Compression (RFC 7692) for a viewer that offers it in a form the board gives: the full
+// state and the large changes come compressed and inflate to the very messages, a small
+// change comes plain; an offer the board cannot take leaves the viewer with plain frames, and
+// only a viewer that agreed may send a compressed frame.
+TEST_F(BoardLimitsTest, ViewersThatOfferCompressionGetItWhereItPays) {
+  state_ = R"({"type":"full","seq":7,"tiles":[)";
+  for (int i = 0; i < 400; ++i) state_ += R"({"no":)" + QByteArray::number(i) + R"(,"stateText":"대기중 ..."},)";
+  state_ += "{}]}";
+  Start();
+  const QByteArray change = "{\"type\":\"delta\",\"seq\":8," + QByteArray(3000, ' ') + "\"x\":1}";
+  const QByteArray small = R"({"type":"delta","seq":9})";
+  const struct {
+    const char* offer;
+    bool agreed;
+  } cases[] = {
+      {"permessage-deflate; client_max_window_bits", true},  // as Chromium offers it
+      {"x-webkit-deflate-frame, permessage-deflate; client_no_context_takeover", true},
+      {"permessage-deflate; server_max_window_bits=10, permessage-deflate", true},  // the second offer
+      {"permessage-deflate; server_max_window_bits=10", false},
+      {"permessage-deflate; server_max_window_bits=\"15\"; server_no_context_takeover", true},
+      {"permessage-deflate; client_max_window_bits=16", false},
+      {"permessage-deflate; unknown_parameter", false},
+      {"permessage-deflate; server_no_context_takeover; server_no_context_takeover", false},
+      {"permessage-deflate;; client_max_window_bits", false},
+      {"permessage-deflate; client_max_window_bits=\"15", false},
+  };
+  for (const auto& c : cases) {
+    const int fd = Open();
+    Send(fd, Upgrade(kGoodUpgrade + "Sec-WebSocket-Extensions: " + c.offer + "\r\n", kWithToken + "&lean=1"));
+    std::string got = Read(fd, [](const std::string& g) { return g.find("\r\n\r\n") != std::string::npos; }, 3000);
+    ASSERT_EQ(StatusLine(got), "HTTP/1.1 101 Switching Protocols") << c.offer;
+    const std::size_t end = got.find("\r\n\r\n") + 4;
+    EXPECT_EQ(got.substr(0, end).find("Sec-WebSocket-Extensions: permessage-deflate; server_no_context_takeover\r\n") !=
+                  std::string::npos,
+              c.agreed)
+        << c.offer;
+    ASSERT_TRUE(RunUntil([&] { return server_->Viewers() == 1; }, 3000));
+    server_->Broadcast(change);
+    server_->Broadcast(small);
+    std::string in = got.substr(end);
+    std::vector<WsFrame> frames;
+    in += Read(fd, [&](const std::string& g) {
+      std::string all = in + g;
+      frames.clear();
+      for (;;) {
+        WsFrame f;
+        const long used = ReadFrame(all, 1 << 20, false, &f, true);
+        if (used <= 0) break;
+        frames.push_back(f);
+        all.erase(0, static_cast<std::size_t>(used));
+      }
+      return frames.size() == 3;
+    }, 3000);
+    ASSERT_EQ(frames.size(), 3u) << c.offer;
+    const QByteArray expected[] = {state_, change, small};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(frames[k].compressed, c.agreed && k < 2) << c.offer << ": message " << k;
+      std::string message = frames[k].payload;
+      if (frames[k].compressed) {
+        ASSERT_TRUE(InflateMessage(frames[k].payload, 1 << 20, &message)) << c.offer;
+        EXPECT_LT(frames[k].payload.size() * 3, message.size()) << "compression pays on these";
+      }
+      EXPECT_EQ(message, expected[k].toStdString()) << c.offer << ": message " << k;
+    }
+    // A compressed message from the viewer: read and dropped when agreed, a protocol error if not.
+    WsFrame z;
+    z.masked = true;
+    z.mask = 0x01020304;
+    z.compressed = true;
+    z.payload = DeflateMessage("hello");
+    Send(fd, WriteFrame(z));
+    bool closed = false;
+    Read(fd, nullptr, c.agreed ? 400 : 3000, &closed);
+    EXPECT_EQ(closed, !c.agreed) << c.offer;
+    close(fd);
+    fds_.pop_back();
+    ASSERT_TRUE(RunUntil([&] { return server_->Viewers() == 0; }, 3000)) << c.offer;
+  }
+}
+
 TEST_F(BoardLimitsTest, ShortOfDescriptorsTheBoardKeepsHalfForTheConsole) {
   // A process allowed 128 descriptors: the board holds at most 64, whatever is connected, and
   // the rest stay the console's (here: this test's).

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "codepage.h"
+#include "settings/seconds_hms.h"
 #include "supervision/health_text.h"
 #include "web/board_model.h"
 
@@ -112,11 +113,119 @@ TEST_F(BoardModelTest, OnlyWhatChangedTravelsAndNothingWhenNothingDid) {
   EXPECT_EQ(d[QStringLiteral("seq")].toInt(), 1);
   const QJsonObject tiles = d[QStringLiteral("cti")][QStringLiteral("tiles")].toObject();
   ASSERT_EQ(tiles.keys(), QStringList{QStringLiteral("5")});
-  EXPECT_EQ(Read(tiles[QStringLiteral("5")]), "\n  {005}. 상담원 통화중\n       [00:01:05]\n       01012345678\n");
-  EXPECT_EQ(tiles[QStringLiteral("5")][QStringLiteral("pair")].toInt(), 1);
+  const QJsonObject t = tiles[QStringLiteral("5")].toObject();
+  // Only the lines that changed, by index; the time's line stays, the page puts the time in.
+  const QJsonObject lines = t[QStringLiteral("lines")].toObject();
+  ASSERT_EQ(lines.keys(), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+  EXPECT_EQ(Read(QJsonObject{{QStringLiteral("lines"), QJsonArray{lines[QStringLiteral("1")], lines[QStringLiteral("3")]}}}),
+            "  {005}. 상담원 통화중\n       01012345678\n");
+  EXPECT_FALSE(t.contains(QStringLiteral("stateText"))) << "the lines show it";
+  EXPECT_FALSE(t.contains(QStringLiteral("time"))) << "where the time stands did not move";
+  EXPECT_EQ(t[QStringLiteral("since")].toInteger(), in_.now - 65);
+  EXPECT_EQ(t[QStringLiteral("pair")].toInt(), 1);
+  EXPECT_FALSE(t.contains(QStringLiteral("seconds")));
   EXPECT_FALSE(d.contains(QStringLiteral("ivr")));
   EXPECT_TRUE(model_.Update(in_, BoardModel::kAll).isEmpty());
-  EXPECT_EQ(Json(model_.Full())[QStringLiteral("seq")].toInt(), 1) << "the full state is as of the last change";
+  const QJsonObject full = Json(model_.Full());
+  EXPECT_EQ(full[QStringLiteral("seq")].toInt(), 1) << "the full state is as of the last change";
+  EXPECT_EQ(Read(full[QStringLiteral("cti")][QStringLiteral("tiles")][4]),
+            "\n  {005}. 상담원 통화중\n       [00:01:05]\n       01012345678\n") << "the full state as documented";
+  EXPECT_EQ(full[QStringLiteral("cti")][QStringLiteral("at")].toInteger(), in_.now);
+  EXPECT_EQ(full[QStringLiteral("cti")][QStringLiteral("tiles")][4][QStringLiteral("time")].toArray(), (QJsonArray{2, 0, 8}));
+}
+
+// What a channel's next poll costs, by what changed in it: a state that goes on costs nothing
+// but the grid's new time; the time a state started moves only when the server's clock and
+// the console's disagree; texts travel only when they changed.
+TEST_F(BoardModelTest, ATileSendsWhatChangedAndNothingWhileItsStateRunsOn) {
+  struct Case {
+    const char* what;
+    int state, seconds;  // at the next poll, 3 s on; the channel was in state 3 for 65 s
+    const char* text;
+    const char* info;
+    QStringList fields;  // the tile's fields sent, none: the tile is not sent
+  };
+  const Case cases[] = {
+      {"the state runs on", 3, 68, "상담원 통화중", "0101", {}},
+      {"the server's clock a second behind", 3, 67, "상담원 통화중", "0101", {QStringLiteral("since")}},
+      {"a new information text", 3, 68, "상담원 통화중", "0102", {QStringLiteral("lines")}},
+      {"a new state", 2, 0, "고객 통화중", "0101",
+       {QStringLiteral("lines"), QStringLiteral("pair"), QStringLiteral("since"), QStringLiteral("state")}},
+  };
+  for (const Case& c : cases) {
+    BoardModel model;
+    in_.now = 1700000000;
+    SetChannel(7, 3, 65, "상담원 통화중", "0101");
+    model.Update(in_, BoardModel::kAll);
+    in_.now += 3;
+    SetChannel(7, c.state, c.seconds, c.text, c.info);
+    const QJsonObject cti = Json(model.Update(in_, BoardModel::kCti))[QStringLiteral("cti")].toObject();
+    EXPECT_EQ(cti[QStringLiteral("at")].toInteger(), in_.now) << c.what;
+    QStringList sent = cti[QStringLiteral("tiles")][QStringLiteral("7")].toObject().keys();
+    sent.sort();
+    EXPECT_EQ(sent, c.fields) << c.what;
+    // Whatever travelled, the full state a new viewer gets reads as the console does now.
+    char hms[16];
+    std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", c.seconds / 3600, c.seconds % 3600 / 60, c.seconds % 60);
+    EXPECT_NE(Read(Json(model.Full())[QStringLiteral("cti")][QStringLiteral("tiles")][6]).find(std::string("[") + hms + "]"),
+              std::string::npos) << c.what;
+  }
+}
+
+// The header's and health's second-by-second changes do not read the grids again: their
+// times are as of their last poll, and must not age between polls.
+TEST_F(BoardModelTest, GridsAreReadOnlyWhenTheirTablesWere) {
+  SetChannel(2, 3, 10, "상담원 통화중", "x");
+  model_.Update(in_, BoardModel::kAll);
+  in_.now += 2;
+  health_.Succeeded(HealthSource::kDatabase, in_.now);
+  const QJsonObject d = Json(model_.Update(in_, BoardModel::kHeader | BoardModel::kHealth | BoardModel::kTrend));
+  EXPECT_TRUE(d.contains(QStringLiteral("health")));
+  EXPECT_FALSE(d.contains(QStringLiteral("cti")));
+  EXPECT_FALSE(d.contains(QStringLiteral("agents")));
+  EXPECT_EQ(Json(model_.Full())[QStringLiteral("cti")][QStringLiteral("at")].toInteger(), in_.now - 2);
+}
+
+// Where `time` points, the page puts the time back: the lines it gets and the time it draws
+// make the console's lines again, whatever the texts from outside do to the tile's lines.
+TEST_F(BoardModelTest, TheTimeGoesBackWhereItStood) {
+  struct Case {
+    const char* text;
+    const char* info;
+    int seconds;
+    bool timed;  // the time can be told apart from the texts
+  };
+  const Case cases[] = {
+      {"대기중 ...", "--No Information--", 0, true},
+      {"상담원<BR>통화중", "[00:00:05]", 5, true},      // a line more before the time; a look-alike after it
+      {"<B>굵게", "x", 3725, true},                      // bold left open: the time's run is bold
+      {"a &lt; b &amp; c", "<BR><BR>", 360000, true},   // entities and hours past 99
+      {"x", "y", -15, true},                             // read as 00:00:00
+  };
+  for (const Case& c : cases) {
+    RecReadData e{9, 3, c.seconds, Cp(c.text), Cp(c.info)};
+    const QJsonObject full = ChannelTileJson(e);
+    const QJsonObject lean = LeanTile(full, 1700000000);
+    const QJsonArray w = lean[QStringLiteral("time")].toArray();
+    ASSERT_EQ(w.size(), c.timed ? 3 : 0) << c.text;
+    EXPECT_EQ(lean[QStringLiteral("since")].toInteger(), 1700000000 - c.seconds);
+    QJsonArray lines = lean[QStringLiteral("lines")].toArray();
+    QJsonArray line = lines[w[0].toInt()].toArray();
+    QJsonArray run = line[w[1].toInt()].toArray();
+    run[0] = run[0].toString().insert(w[2].toInt(), QString::fromStdString(SecondsToHMS(c.seconds)));
+    line[w[1].toInt()] = run;
+    lines[w[0].toInt()] = line;
+    EXPECT_EQ(lines, full[QStringLiteral("lines")].toArray()) << c.text;
+  }
+  RAgentState a;
+  a.AgentId = "a1";
+  a.AgentName = Cp("이름\n둘");  // a line end from outside breaks the line, as on the console
+  a.KeepTime = 75;
+  const QJsonObject full = AgentTileJson(a, nullptr);
+  const QJsonObject lean = LeanTile(full, 1700000000);
+  EXPECT_EQ(lean[QStringLiteral("time")].toArray(), (QJsonArray{7, 0, 18}));
+  EXPECT_FALSE(lean.contains(QStringLiteral("keepTime")));
+  EXPECT_EQ(lean[QStringLiteral("since")].toInteger(), 1700000000 - 75);
 }
 
 TEST_F(BoardModelTest, TilesPastTheShownCountKeepWhatTheyShowed) {
@@ -127,6 +236,12 @@ TEST_F(BoardModelTest, TilesPastTheShownCountKeepWhatTheyShowed) {
   g_.CtiShownCount = kCtiChannels;
   const QJsonObject d = Json(model_.Update(in_, BoardModel::kCti));
   EXPECT_EQ(d[QStringLiteral("cti")][QStringLiteral("tiles")].toObject().keys(), QStringList{QStringLiteral("10")});
+  // A kept tile's time stays as it was shown: at the next poll its start moves with the clock.
+  g_.CtiShownCount = 3;
+  SetChannel(10, 3, 9, "고객 통화", "x");
+  in_.now += 3;
+  const QJsonObject kept = Json(model_.Update(in_, BoardModel::kCti))[QStringLiteral("cti")][QStringLiteral("tiles")].toObject();
+  EXPECT_EQ(kept[QStringLiteral("10")].toObject(), (QJsonObject{{QStringLiteral("since"), static_cast<qint64>(in_.now - 5)}}));
 }
 
 TEST_F(BoardModelTest, MarkupInOutsideTextsIsText) {

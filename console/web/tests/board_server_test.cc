@@ -34,7 +34,7 @@ void App() {
 }
 
 // A client that finishes the WebSocket handshake and then never reads.
-int StalledViewer(int port, const std::string& query = std::string("?token=") + kToken) {
+int StalledViewer(int port, const std::string& query = std::string("?token=") + kToken + "&lean=1") {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   const int small = 4096;
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -72,7 +72,8 @@ class BoardServerTest : public ::testing::Test {
     o.token = kToken;
     o.maxViewers = maxViewers;
     o.maxUnsentBytes = 1024 * 1024;
-    o.fullState = [] { return QByteArray(R"({"type":"full","seq":0})"); };
+    o.fullEveryMs = 300;
+    o.fullState = [this] { return QByteArray(R"({"type":"full","seq":)") + QByteArray::number(stateSeq_) + "}"; };
     o.log = [this](const std::string& line) { log_.push_back(line); };
     server_ = std::make_unique<BoardServerImpl>(o);
     std::string error;
@@ -103,6 +104,7 @@ class BoardServerTest : public ::testing::Test {
     bool closed = false;
     int code = 0;
   };
+  int stateSeq_ = 0;
   std::unique_ptr<Viewer> Watch(const QString& query, const QByteArray& header = {}, const QByteArray& value = {}) {
     auto v = std::make_unique<Viewer>();
     Viewer* p = v.get();
@@ -163,17 +165,40 @@ TEST_F(BoardServerTest, PageAndStateWithTheTokenInQueryOrHeader) {
 
 TEST_F(BoardServerTest, AViewerGetsTheFullStateThenTheBroadcasts) {
   Start();
-  auto v = Watch(QStringLiteral("?token=") + QLatin1String(kToken));
+  auto v = Watch(QStringLiteral("?token=") + QLatin1String(kToken) + QStringLiteral("&lean=1"));
   ASSERT_EQ(v->messages.size(), 1u);
   EXPECT_EQ(v->messages[0], QStringLiteral(R"({"type":"full","seq":0})"));
   EXPECT_EQ(server_->Viewers(), 1);
   server_->Broadcast(R"({"type":"delta","seq":1})");
   ASSERT_TRUE(RunUntil([&] { return v->messages.size() == 2; }, 5000));
   EXPECT_EQ(v->messages[1], QStringLiteral(R"({"type":"delta","seq":1})"));
-  auto h = Watch(QString(), "X-Board-Token", kToken);
+  auto h = Watch(QStringLiteral("?lean=1"), "X-Board-Token", kToken);
   EXPECT_EQ(h->messages.size(), 1u) << "the header carries the token too";
   v->ws->close();
   ASSERT_TRUE(RunUntil([&] { return server_->Viewers() == 1; }, 5000)) << "a viewer that leaves is forgotten";
+}
+
+// A page loaded from an earlier console, still open, does not ask for the lean changes and
+// would misread them: it gets the full state, which it has always read, and not more often
+// than fullEveryMs however many changes come.
+TEST_F(BoardServerTest, AnEarlierPageGetsFullStatesInsteadOfChanges) {
+  Start();
+  auto old = Watch(QStringLiteral("?token=") + QLatin1String(kToken));
+  auto lean = Watch(QStringLiteral("?token=") + QLatin1String(kToken) + QStringLiteral("&lean=1"));
+  ASSERT_EQ(old->messages.size(), 1u);
+  QElapsedTimer t;
+  t.start();
+  for (int seq = 1; seq <= 12; ++seq) {
+    stateSeq_ = seq;
+    server_->StateChanged();
+    server_->Broadcast(QByteArray(R"({"type":"delta","seq":)") + QByteArray::number(seq) + "}");
+    RunUntil([&] { return false; }, 100);
+  }
+  ASSERT_TRUE(RunUntil([&] { return lean->messages.size() == 13; }, 5000));
+  for (const QString& m : old->messages) EXPECT_TRUE(m.startsWith(QStringLiteral(R"({"type":"full")"))) << m.toStdString();
+  EXPECT_GE(old->messages.size(), 2u) << "the changes reach it as full states";
+  EXPECT_LE(static_cast<qint64>(old->messages.size()), 1 + t.elapsed() / 300 + 1) << "at most one each 300 ms";
+  EXPECT_EQ(server_->Viewers(), 2);
 }
 
 TEST_F(BoardServerTest, AWebSocketWithoutTheTokenGets403BeforeAnythingIsSent) {
@@ -213,7 +238,7 @@ TEST_F(BoardServerTest, AViewerThatDoesNotReadIsDroppedAndTheOthersGoOn) {
   const int stalled = StalledViewer(server_->Port());
   ASSERT_GE(stalled, 0);
   ASSERT_TRUE(RunUntil([&] { return server_->Viewers() == 1; }, 5000));
-  auto reader = Watch(QStringLiteral("?token=") + QLatin1String(kToken));
+  auto reader = Watch(QStringLiteral("?token=") + QLatin1String(kToken) + QStringLiteral("&lean=1"));
   ASSERT_EQ(server_->Viewers(), 2);
   const QByteArray big(64 * 1024, 'x');
   QElapsedTimer t;
