@@ -81,7 +81,7 @@ HeaderCounters::HeaderCounters(const TrendSeries* trend, QWidget* parent) : QWid
   trendChart->setMinimumWidth(90);
   trendChart->setMaximumWidth(180);
   lay->addWidget(Panel4, 3);
-  lay->addWidget(trendChart);
+  lay->addWidget(trendChart, 1);
   lay->addWidget(Panel5, 4);
 }
 

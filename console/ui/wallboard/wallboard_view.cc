@@ -1,6 +1,7 @@
 #include "ui/wallboard/wallboard_view.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
@@ -39,7 +40,7 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 constexpr int kAgentPixelsPerScreenLine = 54;  // screen height / this = the agents' text size
 constexpr int kMinAgentPixels = 12;
 constexpr double kAgentTileWidthPerPixel = 13.5;
-constexpr double kAgentTileHeightPerPixel = 7.5;
+constexpr int kAgentTileLines = 6;
 constexpr double kChannelTileAspect = 2.0;
 
 // The seconds a channel has been in its state, short: "04:05", "1:02:03" from an hour up.
@@ -243,7 +244,12 @@ void WallboardView::FillAgents() {
   const int count = agents != nullptr ? agents->AgentCount() : 0;
   const int pixels = AgentPixels(height());
   const int tileW = static_cast<int>(pixels * kAgentTileWidthPerPixel);
-  const int tileH = static_cast<int>(pixels * kAgentTileHeightPerPixel);
+  // Six lines at the face's own line spacing (Hangul faces space their lines widely), the
+  // white borders and a margin.
+  QFont face = g->font();
+  face.setPixelSize(pixels);
+  face.setBold(true);
+  const int tileH = QFontMetrics(face).lineSpacing() * kAgentTileLines + 14;
   const int width = g->width() - 2 * g->frameWidth();
   const int cols = ColumnsFor(width, tileW);
   const int rows = std::max((count + cols - 1) / cols, 1);
