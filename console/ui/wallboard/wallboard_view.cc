@@ -34,13 +34,13 @@ namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // Sizes for a wall seen from across the room, scaled with the screen: on 1920 x 1080 the
-// agents' text is 20 pixels high. The agent tile's size follows from its six lines and its
+// agents' text is 20 pixels high. The agent tile's size follows from its seven lines and its
 // longest line ("상담원[1001 (김민준)]"); channel tiles are as large as the area lets all of
 // them be, a little more than twice as wide as high.
 constexpr int kAgentPixelsPerScreenLine = 54;  // screen height / this = the agents' text size
 constexpr int kMinAgentPixels = 12;
 constexpr double kAgentTileWidthPerPixel = 13.5;
-constexpr int kAgentTileLines = 6;
+constexpr int kAgentTileLines = 7;  // a blank line, the group, a blank line, name, extension, state, time
 constexpr double kChannelTileAspect = 2.0;
 
 // The seconds a channel has been in its state, short: "04:05", "1:02:03" from an hour up.
@@ -244,7 +244,7 @@ void WallboardView::FillAgents() {
   const int count = agents != nullptr ? agents->AgentCount() : 0;
   const int pixels = AgentPixels(height());
   const int tileW = static_cast<int>(pixels * kAgentTileWidthPerPixel);
-  // Six lines at the face's own line spacing (Hangul faces space their lines widely), the
+  // Its lines at the face's own line spacing (Hangul faces space their lines widely), the
   // white borders and a margin.
   QFont face = g->font();
   face.setPixelSize(pixels);
