@@ -23,6 +23,7 @@
 #include "ui/dialogs/message_box.h"
 #include "ui/dialogs/sign_in_dialog.h"
 #include "ui/main/frm_main.h"
+#include "ui/main/window_place.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   dmMySql.showMessage = vantrik::ShowAppMessage;
   dmMySql.DataModuleCreate();
   vantrik::TfrmZEPACTI_Mon frmZEPACTI_Mon(&dmMySql, vantrik::ConfigPathsFor(g.ProgramDir));
-  frmZEPACTI_Mon.show();
+  // The design size, 975 x 568, unless the user left it otherwise.
+  vantrik::ShowWindowAsLeft(&frmZEPACTI_Mon, QSize(975, 568));
   return app.exec();
 }

@@ -99,6 +99,8 @@ TfrmAgent_State::TfrmAgent_State(const Options& options, QWidget* parent)
   lAgentNotice->setObjectName(QStringLiteral("lAgentNotice"));
   lAgentNotice->setStyleSheet(QStringLiteral("QLabel { color: #B00000; font-weight: bold; }"));
   lAgentNotice->setVisible(false);
+  // A long notice is cut at the window's edge rather than widen the window past the screen.
+  lAgentNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addSpacing(12);
   row->addWidget(lAgentNotice, 1);
   row->addStretch(0);

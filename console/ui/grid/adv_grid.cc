@@ -63,6 +63,11 @@ void AdvGridModel::SetAlarm(int col, int row, bool alarm) {
   dirty_ = true;
 }
 
+void AdvGridModel::Reshape() {
+  for (Cell& cell : cells_) cell.stale = true;
+  dirty_ = true;
+}
+
 void AdvGridModel::ClearCells() {
   for (Cell& cell : cells_) {
     cell.text.clear();
@@ -175,6 +180,16 @@ AdvGrid::AdvGrid(QWidget* parent) : QTableView(parent) {
   SetColCount(8);
   SetDefaultColWidth(96);
   SetDefaultRowHeight(64);
+}
+
+void AdvGrid::SetTilePixelSize(int pixels) {
+  if (pixels < 1 || pixels == font().pixelSize()) return;
+  QFont f = font();
+  f.setPixelSize(pixels);
+  delegate_->SetFont(f);
+  setFont(f);
+  model_->Reshape();
+  model_->Flush();
 }
 
 void AdvGrid::SetColCount(int cols) {

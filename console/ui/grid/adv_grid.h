@@ -40,6 +40,8 @@ class AdvGridModel : public QAbstractTableModel {
   void SetCell(int col, int row, const std::string& cp949);
   void SetAlarm(int col, int row, bool alarm);
   void ClearCells();
+  // Every text shaped again at its next paint (the font changed).
+  void Reshape();
   const Cell* At(int col, int row) const;
   // Tell the view that cells changed after a series of SetCell calls.
   void Flush();
@@ -90,6 +92,9 @@ class AdvGrid : public QTableView {
   void EndUpdate() { model_->Flush(); }
   void SetDefaultColWidth(int width);
   void SetDefaultRowHeight(int height);
+  // The tiles' text size in pixels (11 unless set; a wall screen wants more).
+  void SetTilePixelSize(int pixels);
+  int TilePixelSize() const { return font().pixelSize(); }
   int DefaultColWidth() const { return colWidth_; }
   int DefaultRowHeight() const { return rowHeight_; }
   void SetCellColourRule(CellColourFn fn) { delegate_->getCellColor = std::move(fn); }

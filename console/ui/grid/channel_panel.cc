@@ -12,6 +12,7 @@
 #include "ui/grid/adv_grid.h"
 #include "ui/grid/channel_view.h"
 #include "ui/widgets/health_bar.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/paint_pair.h"
 #include "tiles/tile_text.h"
 
@@ -55,7 +56,7 @@ ChannelPanel::ChannelPanel(const ChannelPanelKind& kind, QWidget* parent)
   lay->setSpacing(2);
   Panel2 = new QWidget(this);
   Panel2->setObjectName(QStringLiteral("Panel2"));
-  toolbar_ = new QHBoxLayout(Panel2);
+  toolbar_ = new FlowLayout(Panel2, 4);
   toolbar_->setContentsMargins(2, 2, 2, 2);
   Label_IDLE = ToolLabel(Panel2, kChannelCountLabels[0].panel, kChannelCountLabels[0].caption);
   eIdle = CountBox(Panel2, "eChannelState_Idle", kind.countSuffix);
@@ -102,7 +103,7 @@ void ChannelPanel::AddToToolbar(QWidget* widget) {
 
 void ChannelPanel::AddToToolbarSpacing(int pixels) { toolbar_->addSpacing(pixels); }
 
-void ChannelPanel::FinishToolbar() { toolbar_->addStretch(1); }
+void ChannelPanel::FinishToolbar() { Panel2->updateGeometry(); }
 
 void ChannelPanel::ShowStale(bool stale, std::time_t since) {
   if (stale) {

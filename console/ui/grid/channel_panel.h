@@ -15,11 +15,12 @@
 #include "settings/console_state.h"
 
 class QComboBox;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 
 namespace vantrik {
+
+class FlowLayout;
 
 class AdvGrid;
 
@@ -45,7 +46,7 @@ class ChannelPanel : public QWidget {
   ChannelPanel(const ChannelPanelKind& kind, QWidget* parent);
 
   // The owner's own toolbar widgets go after the row-height box, in the order added; the
-  // toolbar ends with a stretch once the owner calls FinishToolbar.
+  // toolbar wraps onto a second line where the window is too narrow for it.
   void AddToToolbar(QWidget* widget);
   void AddToToolbarSpacing(int pixels);
   void FinishToolbar();
@@ -79,7 +80,7 @@ class ChannelPanel : public QWidget {
 
  private:
   const ChannelPanelKind& kind_;
-  QHBoxLayout* toolbar_;
+  FlowLayout* toolbar_;
 };
 
 }  // namespace vantrik

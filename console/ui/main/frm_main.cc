@@ -31,6 +31,7 @@
 #include "ui/dialogs/no_login_box.h"
 #include "ui/main/frm_ivr_mon.h"
 #include "ui/main/header_counters.h"
+#include "ui/main/window_place.h"
 #include "ui/widgets/health_bar.h"
 #include "ui/widgets/trend_chart.h"
 #include "ui/wallboard/wallboard_view.h"
@@ -238,6 +239,11 @@ void TfrmZEPACTI_Mon::showEvent(QShowEvent* event) {
   shown_ = true;
   // After the window is on screen, as the show handler of the console always ran.
   QMetaObject::invokeMethod(this, &TfrmZEPACTI_Mon::mShow, Qt::QueuedConnection);
+}
+
+void TfrmZEPACTI_Mon::closeEvent(QCloseEvent* event) {
+  SaveWindowPlace(*this);
+  QMainWindow::closeEvent(event);
 }
 
 void TfrmZEPACTI_Mon::mShow() {

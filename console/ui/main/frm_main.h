@@ -133,6 +133,8 @@ class TfrmZEPACTI_Mon : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Keeps the window's place for the next start (ui/main/window_place.h).
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildCtiTab();

@@ -1,13 +1,16 @@
 #include "ui/main/header_counters.h"
 
 #include <QFrame>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <algorithm>
 
 #include "db/call_stats.h"
 #include "settings/console_state.h"
 #include "settings/header_figures.h"
 #include "settings/win_colour.h"
+#include "ui/widgets/fit_label.h"
 #include "ui/widgets/paint_pair.h"
 #include "ui/widgets/trend_chart.h"
 
@@ -15,7 +18,9 @@ namespace vantrik {
 namespace {
 
 // A caption panel (silver, black bold caption on the left) holding a value panel (black,
-// white bold figures of height 24).
+// white bold figures of height 24). On a narrow window the caption goes above the figures
+// (HeaderCounters::resizeEvent), and both get smaller rather than lose characters: a cut
+// "40000" would read as 400.
 QFrame* CounterPanel(QWidget* parent, const char* name, const char* caption, const char* valueName,
                      const char* design, QLabel** value) {
   auto* panel = new QFrame(parent);
@@ -23,22 +28,16 @@ QFrame* CounterPanel(QWidget* parent, const char* name, const char* caption, con
   panel->setFrameShape(QFrame::Panel);
   panel->setFrameShadow(QFrame::Raised);
   PaintPair(panel, 0xC0C0C0, 0);
-  auto* lay = new QHBoxLayout(panel);
+  auto* lay = new QBoxLayout(QBoxLayout::LeftToRight, panel);
   lay->setContentsMargins(4, 2, 4, 2);
-  auto* cap = new QLabel(QString::fromUtf8(caption), panel);
-  QFont bold = cap->font();
-  bold.setBold(true);
-  cap->setFont(bold);
+  lay->setSpacing(2);
+  const QString text = QString::fromUtf8(caption);
+  auto* cap = new FitLabel(text, 13, 9, text.trimmed(), panel);
   cap->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   lay->addWidget(cap);
-  auto* val = new QLabel(QString::fromLatin1(design), panel);
+  auto* val = new FitLabel(QString::fromLatin1(design), 24, 12, QStringLiteral("99999"), panel);
   val->setObjectName(QString::fromLatin1(valueName));
-  QFont big = val->font();
-  big.setBold(true);
-  big.setPixelSize(24);
-  val->setFont(big);
   val->setAlignment(Qt::AlignCenter);
-  val->setMinimumWidth(70);
   PaintPair(val, 0, 0xFFFFFF);
   lay->addWidget(val, 1);
   *value = val;
@@ -48,6 +47,7 @@ QFrame* CounterPanel(QWidget* parent, const char* name, const char* caption, con
 }  // namespace
 
 const char* const HeaderCounters::kStaleFigureColour = "#8C8C8C";
+const int HeaderCounters::kAlarmRingWidth = 5;
 
 HeaderCounters::HeaderCounters(const TrendSeries* trend, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Panel12"));
@@ -77,10 +77,44 @@ HeaderCounters::HeaderCounters(const TrendSeries* trend, QWidget* parent) : QWid
   l5->addWidget(panel_Outbound);
   l5->addWidget(panel_MissCall);
   trendChart = new TrendChart(trend, this);
-  trendChart->setFixedWidth(180);
+  // The chart gives up width before the figures do.
+  trendChart->setMinimumWidth(90);
+  trendChart->setMaximumWidth(180);
   lay->addWidget(Panel4, 3);
-  lay->addWidget(trendChart);
+  lay->addWidget(trendChart, 1);
   lay->addWidget(Panel5, 4);
+}
+
+QSize HeaderCounters::minimumSizeHint() const {
+  // What the boxes need with their captions above the figures, whichever way they stand now:
+  // a window narrowed past the side-by-side minimum turns them (resizeEvent) rather than stop.
+  int width = trendChart->minimumWidth() + 40;
+  for (const QFrame* p : {Panel_pNumOfQueue, Panel_pNumOfReady, Panel_pNumOfLogin, panel_TotCall, panel_Inbound,
+                          panel_Outbound, panel_MissCall}) {
+    const QLayout* lay = p->layout();
+    width += std::max(lay->itemAt(0)->widget()->minimumSizeHint().width(),
+                      lay->itemAt(1)->widget()->minimumSizeHint().width()) + 14;
+  }
+  return {width, height()};
+}
+
+void HeaderCounters::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  QFrame* const panels[7] = {Panel_pNumOfQueue, Panel_pNumOfReady, Panel_pNumOfLogin, panel_TotCall,
+                             panel_Inbound,     panel_Outbound,    panel_MissCall};
+  // Side by side only where every box holds its caption and five digits at full size; the
+  // choice follows the header's width alone, which the boxes' arrangement does not change.
+  int need = trendChart->maximumWidth() + 40;
+  for (QFrame* p : panels) {
+    const auto* lay = static_cast<const QBoxLayout*>(p->layout());
+    const auto* value = static_cast<const FitLabel*>(lay->itemAt(1)->widget());
+    need += lay->itemAt(0)->widget()->sizeHint().width() + value->DesignWidth(QStringLiteral("99999")) + 20;
+  }
+  const auto direction = width() >= need ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  for (QFrame* p : panels) {
+    auto* lay = static_cast<QBoxLayout*>(p->layout());
+    if (lay->direction() != direction) lay->setDirection(direction);
+  }
 }
 
 void HeaderCounters::ApplyColours() {
@@ -103,12 +137,17 @@ void HeaderCounters::ShowAgentCounters(bool queueAlarm, bool blinkOn, const QStr
   const bool stale = !staleText.isEmpty();
   // Old figures are greyed: a red "3" must not read as three customers waiting now.
   const QColor figure = stale ? QColor(kStaleFigureColour) : QColor(255, 255, 255);
+  // Red is the box's everyday colour while anyone waits; the alarm must read as more than
+  // that: a thick frame in the alarm colour for as long as it lasts, and the box blinking
+  // between red and that colour inside it.
+  const QColor alarmColour(QString::fromLatin1(kAlarmColour));
   QPalette pal = pNumOfQueue->palette();
   QColor back = ColourFromWin(QueueBoxColour(g.QueueCount));
-  if (queueAlarm && blinkOn) back = QColor(QString::fromLatin1(kAlarmColour));
+  if (queueAlarm && blinkOn) back = alarmColour;
   pal.setColor(QPalette::Window, back);
   pal.setColor(QPalette::WindowText, queueAlarm && blinkOn ? QColor(0, 0, 0) : figure);
   pNumOfQueue->setPalette(pal);
+  static_cast<FitLabel*>(pNumOfQueue)->SetRing(queueAlarm ? alarmColour : QColor(), kAlarmRingWidth);
   for (QLabel* v : {pNumOfReady, pNumOfLogin}) {
     QPalette p = v->palette();
     p.setColor(QPalette::WindowText, figure);

@@ -28,7 +28,8 @@ class HeaderCounters : public QWidget {
   // The caption panels in their colour pairs (applied once, at first showing).
   void ApplyColours();
   // The agent counters from the console state; the queue box is red while customers wait.
-  // While the queue alarm is on, the box blinks: `blinkOn` alternates each second. A
+  // While the queue alarm is on, the box is framed in the alarm colour and blinks between red
+  // and that colour: `blinkOn` alternates each second. A
   // non-empty `staleText` marks the figures as old (greyed, the text as their tooltip).
   void ShowAgentCounters(bool queueAlarm = false, bool blinkOn = false, const QString& staleText = QString());
   void ShowCallStats(const vdb::CallStats& stats);
@@ -41,6 +42,13 @@ class HeaderCounters : public QWidget {
 
   // The colour of old figures.
   static const char* const kStaleFigureColour;
+  // The frame of the waiting-customers box while the queue alarm is on.
+  static const int kAlarmRingWidth;
+
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 };
 
 }  // namespace vantrik

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "codepage.h"
 #include "db/dm_mysql.h"
@@ -31,7 +32,9 @@ inline QApplication* TestApp() {
   static char arg0[] = "console_test";
   static char* argv[] = {arg0, nullptr};
   static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen always; a test may give it options (a screen of its own size).
+    const char* qpa = getenv("QT_QPA_PLATFORM");
+    if (qpa == nullptr || std::string_view(qpa).substr(0, 9) != "offscreen") setenv("QT_QPA_PLATFORM", "offscreen", 1);
     return new QApplication(argc, argv);
   }();
   return app;

@@ -254,8 +254,10 @@ TEST_F(SupervisionTest, TheWallboardOpensWithTheStoredGridsAndLeavesOnEscape) {
   wb->Refresh();
   EXPECT_EQ(wb->agentFigures[0]->text(), "7");
   EXPECT_NE(wb->grids[2]->ShownText(0, 0).toStdString().find("a1 (x)"), std::string::npos);
+  // As many agent columns as fit whole across the wall.
   const int width = wb->grids[2]->viewport()->width();
-  EXPECT_EQ(wb->grids[2]->ColCount(), WallboardView::ColumnsFor(width, 190));
+  EXPECT_LE(wb->grids[2]->ColCount() * wb->grids[2]->DefaultColWidth(), width);
+  EXPECT_GE(wb->grids[2]->DefaultColWidth(), WallboardView::AgentPixels(wb->height()) * 13);
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(wb, &esc);
   EXPECT_FALSE(wb->isVisible());

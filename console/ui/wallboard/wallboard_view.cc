@@ -1,6 +1,7 @@
 #include "ui/wallboard/wallboard_view.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,11 +11,15 @@
 #include <QMenu>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "agents/agent_tile.h"
 #include "settings/app_texts.h"
 #include "settings/console_state.h"
+#include "settings/header_figures.h"
 #include "settings/reg_util.h"
+#include "settings/seconds_hms.h"
 #include "supervision/health_text.h"
 #include "ui/grid/adv_grid.h"
 #include "ui/grid/channel_view.h"
@@ -28,20 +33,44 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// Tiles narrower than this are hard to read from across a room.
-constexpr int kChannelTileWidth = 150;
-constexpr int kChannelTileHeight = 64;
-constexpr int kAgentTileWidth = 190;
-constexpr int kAgentTileHeight = 104;
+// Sizes for a wall seen from across the room, scaled with the screen: on 1920 x 1080 the
+// agents' text is 20 pixels high. The agent tile's size follows from its seven lines and its
+// longest line ("상담원[1001 (김민준)]"); channel tiles are as large as the area lets all of
+// them be, a little more than twice as wide as high.
+constexpr int kAgentPixelsPerScreenLine = 54;  // screen height / this = the agents' text size
+constexpr int kMinAgentPixels = 12;
+constexpr double kAgentTileWidthPerPixel = 13.5;
+constexpr int kAgentTileLines = 7;  // a blank line, the group, a blank line, name, extension, state, time
+constexpr double kChannelTileAspect = 2.0;
+
+// The seconds a channel has been in its state, short: "04:05", "1:02:03" from an hour up.
+std::string Elapsed(int seconds) {
+  if (seconds >= 3600) return SecondsToHMS(seconds);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d", std::max(seconds, 0) / 60, std::max(seconds, 0) % 60);
+  return text;
+}
+
+// A compact channel tile: the number and the time in its state, then the state's text (which
+// also picks the tile's colours, as in the console's grid).
+std::string CompactChannelText(const RecReadData& e) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%3.3d", e.ChannelNo);
+  return std::string("<B>") + number + "</B> " + Elapsed(e.Seconds) + "<BR>" + e.StateText;
+}
 
 // The agent figures' backgrounds: waiting customers, ready, logged in.
 const char* const kAgentBacks[3] = {"#000000", "#1B5E20", "#0D47A1"};
 
-QString FigureStyle(const QString& colour, const QString& back, int pixels) {
+// `ring`: a thick frame in that colour (the queue alarm), else none.
+QString FigureStyle(const QString& colour, const QString& back, int pixels, const QString& ring = QString()) {
+  const QString border = ring.isEmpty() ? QStringLiteral("border: 6px solid %1;").arg(back)
+                                        : QStringLiteral("border: 6px solid %1;").arg(ring);
   return QStringLiteral("QLabel { color: %1; background: %2; font-size: %3px; font-weight: bold;"
-                        " border-radius: 6px; padding: 2px 18px; }")
+                        " border-radius: 6px; padding: 2px 12px; %4 }")
       .arg(colour, back)
-      .arg(pixels);
+      .arg(pixels)
+      .arg(border);
 }
 
 QLabel* Figure(QWidget* parent, const char* caption, QLabel** value, int pixels, const char* back) {
@@ -94,25 +123,51 @@ WallboardView::WallboardView(const Sources& sources) : QWidget(nullptr), sources
     b->setContentsMargins(0, 6, 0, 0);
     b->setSpacing(2);
     auto* title = new QLabel(U(titles[i]), box);
-    title->setStyleSheet(QStringLiteral("QLabel { color: #E0E0E0; font-size: 16px; font-weight: bold; }"));
+    title->setStyleSheet(QStringLiteral("QLabel { color: #E0E0E0; font-size: 20px; font-weight: bold; }"));
     b->addWidget(title);
     banners[static_cast<std::size_t>(i)] = MakeStaleBanner(box);
     b->addWidget(banners[static_cast<std::size_t>(i)]);
     auto* g = new AdvGrid(box);
     g->setObjectName(QStringLiteral("wallboardGrid%1").arg(i));
     g->SetCellColourRule(i == 2 ? AgentTileColours : ChannelTileColours);
-    g->SetDefaultRowHeight(i == 2 ? kAgentTileHeight : kChannelTileHeight);
+    // The channels are sized to fit whole; only a floor larger than the wall scrolls.
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setVerticalScrollBarPolicy(i == 2 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     b->addWidget(g, 1);
     grids[static_cast<std::size_t>(i)] = g;
     boxes[static_cast<std::size_t>(i)] = box;
-    lay->addWidget(box, i == 2 ? 3 : 2);
+    // The channels share what the agents leave, by their counts (240 CTI, 120 IVR).
+    lay->addWidget(box, i == 0 ? 2 : i == 1 ? 1 : 0);
   }
+  // With the agents alone, the room under them stays empty rather than stretch their tiles.
+  lay->addStretch(0);
   const int stored = RegReadInteger(kMonitorKey, "Wallboard");
   if (stored > 0 && stored <= 7) grids_ = stored;
   SetGrids(grids_);
 }
 
 int WallboardView::ColumnsFor(int width, int minWidth) { return std::max(1, width / std::max(1, minWidth)); }
+
+int WallboardView::AgentPixels(int screenHeight) {
+  return std::max(kMinAgentPixels, screenHeight / kAgentPixelsPerScreenLine);
+}
+
+QSize WallboardView::ChannelTiles(int count, QSize area) {
+  if (count <= 0 || area.width() <= 0 || area.height() <= 0) return {1, 1};
+  int bestCols = 1;
+  double best = -1;
+  for (int cols = 1; cols <= count; ++cols) {
+    const int rows = (count + cols - 1) / cols;
+    const int w = area.width() / cols, h = area.height() / rows;
+    if (w < 1 || h < 1) continue;
+    const double scale = std::min(w / kChannelTileAspect, static_cast<double>(h));
+    if (scale > best) {
+      best = scale;
+      bestCols = cols;
+    }
+  }
+  return {bestCols, (count + bestCols - 1) / bestCols};
+}
 
 void WallboardView::SetGrids(int choice) {
   grids_ = choice & 7;
@@ -161,17 +216,23 @@ void WallboardView::contextMenuEvent(QContextMenuEvent* event) {
 void WallboardView::FillChannels(int which, const ChannelTable& table, int shown, int limit) {
   AdvGrid* g = grids[static_cast<std::size_t>(which)];
   const int count = std::min(shown, limit);
-  const int cols = ColumnsFor(g->viewport()->width(), kChannelTileWidth);
-  const int rows = (count + cols - 1) / cols;
+  const QSize area = g->viewport()->size();
+  const QSize layout = ChannelTiles(count, area);
+  const int cols = layout.width(), rows = layout.height();
+  const int w = std::max(1, area.width() / cols), h = std::max(1, area.height() / rows);
   g->SetColCount(cols);
-  g->SetRowCount(std::max(rows, 1));
-  g->SetDefaultColWidth(g->viewport()->width() / cols);
+  g->SetRowCount(rows);
+  g->SetDefaultColWidth(w);
+  g->SetDefaultRowHeight(h);
+  // Two lines in the tile; the longest is a state text of about seven Hangul characters.
+  g->SetTilePixelSize(std::clamp(std::min(h * 3 / 10, w / 7), 9, 28));
   int n = 0;
-  for (int r = 0; r < std::max(rows, 1); ++r) {
+  for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       ++n;
-      g->SetCell(c, r, n <= count && n < static_cast<int>(table.size()) ? ChannelCellText(table[static_cast<std::size_t>(n)])
-                                                                       : std::string());
+      g->SetCell(c, r, n <= count && n < static_cast<int>(table.size())
+                           ? CompactChannelText(table[static_cast<std::size_t>(n)])
+                           : std::string());
     }
   }
   g->EndUpdate();
@@ -181,11 +242,25 @@ void WallboardView::FillAgents() {
   AdvGrid* g = grids[2];
   const AgentTable* agents = sources_.agents ? sources_.agents() : nullptr;
   const int count = agents != nullptr ? agents->AgentCount() : 0;
-  const int cols = ColumnsFor(g->viewport()->width(), kAgentTileWidth);
+  const int pixels = AgentPixels(height());
+  const int tileW = static_cast<int>(pixels * kAgentTileWidthPerPixel);
+  // Its lines at the face's own line spacing (Hangul faces space their lines widely), the
+  // white borders and a margin.
+  QFont face = g->font();
+  face.setPixelSize(pixels);
+  face.setBold(true);
+  const int tileH = QFontMetrics(face).lineSpacing() * kAgentTileLines + 14;
+  const int width = g->width() - 2 * g->frameWidth();
+  const int cols = ColumnsFor(width, tileW);
   const int rows = std::max((count + cols - 1) / cols, 1);
+  g->SetTilePixelSize(pixels);
   g->SetColCount(cols);
   g->SetRowCount(rows);
-  g->SetDefaultColWidth(g->viewport()->width() / cols);
+  g->SetDefaultColWidth(width / cols);
+  g->SetDefaultRowHeight(tileH);
+  // As high as its rows, so that nothing grey is left under the last one; a floor too large
+  // for half the wall scrolls there.
+  g->setFixedHeight(std::min(rows * tileH, std::max(tileH, height() / 2)) + 2 * g->frameWidth());
   int k = 0;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
@@ -214,10 +289,14 @@ void WallboardView::Refresh() {
   const QString staleText =
       figuresStale ? QString::fromStdString(AgentFiguresStaleText(*sources_.health, std::time(nullptr))) : QString();
   const QString figureColour = figuresStale ? QStringLiteral("#8C8C8C") : QStringLiteral("white");
+  // As in the header: red is everyday; the alarm frames the box in its colour and blinks
+  // between red and that colour inside (the wallboard is refreshed once a second).
+  const QString alarmColour = QString::fromLatin1(kAlarmColour);
+  const bool alarmPhase = queueAlarm && std::time(nullptr) % 2 == 0;
   agentFigures[0]->setStyleSheet(FigureStyle(
-      queueAlarm ? QStringLiteral("black") : figureColour,
-      queueAlarm ? QStringLiteral("#FFD600") : (g.QueueCount > 0 ? QStringLiteral("#D50000") : QStringLiteral("#000000")),
-      56));
+      alarmPhase ? QStringLiteral("black") : figureColour,
+      alarmPhase ? alarmColour : (g.QueueCount > 0 ? QStringLiteral("#D50000") : QStringLiteral("#000000")), 56,
+      queueAlarm ? alarmColour : QString()));
   for (int i = 1; i < 3; ++i) {
     agentFigures[static_cast<std::size_t>(i)]->setStyleSheet(FigureStyle(figureColour, QString::fromLatin1(kAgentBacks[i]), 56));
   }

@@ -1,6 +1,7 @@
 // The wallboard: the console full screen for a wall display. The header's figures large, the
 // last hour's chart, and the chosen grids (CTI channels, IVR channels, agents) with as many
-// columns as fit at a readable size; no editing controls. F11 or the toolbar's button opens it,
+// columns as fit at a readable size; no editing controls. The channel grids show every channel
+// at once in compact tiles; the agents' grid is as high as its rows. F11 or the toolbar's button opens it,
 // Esc (or F11) leaves it; a right click chooses the grids, and the choice is kept in the
 // registry beside the column choices ("Monitor", value "Wallboard").
 //
@@ -9,6 +10,7 @@
 // board are the main window's.
 #pragma once
 
+#include <QSize>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -48,6 +50,11 @@ class WallboardView : public QWidget {
   int Grids() const { return grids_; }
   // Columns for `count` tiles of at least `minWidth` pixels across `width`.
   static int ColumnsFor(int width, int minWidth);
+  // The agent tiles' text size on a screen `screenHeight` pixels high.
+  static int AgentPixels(int screenHeight);
+  // Columns and rows (as width and height) for `count` channel tiles, all of them within `area`
+  // and each as large as that allows.
+  static QSize ChannelTiles(int count, QSize area);
 
   std::array<QLabel*, 3> agentFigures{};  // waiting customers, ready, logged in
   std::array<QLabel*, 4> callFigures{};   // total, inbound, outbound, missed

@@ -1,0 +1,32 @@
+// Where the main window opens: as the user left it (size, position, maximised), kept in the
+// registry beside the column choices ("Monitor", values "WinLeft", "WinTop", "WinWidth",
+// "WinHeight" and "WinState": 1 stored, 3 stored and maximised), and always within the screen
+// it opens on. On first start the design size, or the screen's available size where that is
+// smaller, centred. The main window calls these; the registry values are theirs alone.
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace vantrik {
+
+struct WindowPlace {
+  bool stored = false;
+  bool maximised = false;
+  QRect normal;  // the window's normal (not maximised) geometry
+};
+
+WindowPlace LoadWindowPlace();
+void SaveWindowPlace(const QWidget& window);
+
+// The normal geometry to open with on a screen whose available area is `available`: the stored
+// one moved and shrunk as needed to lie within it, else `design` (no larger than `available`)
+// centred.
+QRect FitWindowPlace(const WindowPlace& place, QSize design, const QRect& available);
+
+// Shows `window` where FitWindowPlace puts it, maximised when it was left so.
+void ShowWindowAsLeft(QWidget* window, QSize design);
+
+}  // namespace vantrik

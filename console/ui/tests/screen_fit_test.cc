@@ -1,0 +1,271 @@
+// Screens of every size: the header's figures painted whole on a 1024-pixel window, the main
+// window's place kept and brought within the screen, the wallboard on a 1920 x 1080 wall
+// (every channel in view, agents' text large enough to read from afar, no empty half), and
+// the queue alarm that must look different from the everyday red.
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QFontMetrics>
+#include <QImage>
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "db/call_stats.h"
+#include "settings/app_texts.h"
+#include "settings/header_figures.h"
+#include "settings/reg_util.h"
+#include "settings/win_colour.h"
+#include "ui/grid/adv_grid.h"
+#include "ui/main/header_counters.h"
+#include "ui/main/window_place.h"
+#include "ui/tests/console_fixture.h"
+#include "ui/wallboard/wallboard_view.h"
+#include "ui/widgets/fit_label.h"
+
+namespace vantrik {
+namespace {
+
+// The columns of `image` that hold ink: pixels unlike `back`. {-1, -1} when none.
+std::pair<int, int> InkColumns(const QImage& image, QColor back) {
+  int first = -1, last = -1;
+  for (int x = 0; x < image.width(); ++x) {
+    for (int y = 0; y < image.height(); ++y) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) + std::abs(c.blue() - back.blue()) > 60) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+  }
+  return {first, last};
+}
+
+class ScreenFitTest : public ConsoleTest {
+ protected:
+  void ShowQuiet() {
+    CreateAndShow();
+    win_->timer_LTC->stop();
+    win_->Timer_CallLog->stop();
+    win_->Timer_AgentState->stop();
+    ASSERT_TRUE(RunUntil([this] { return win_->frmAgent_State->Started(); }, 5000));
+  }
+  std::vector<FitLabel*> Figures() const {
+    std::vector<FitLabel*> out;
+    for (QLabel* l : {win_->pNumOfQueue, win_->pNumOfReady, win_->pNumOfLogin, win_->pTotCall, win_->pConnectCall,
+                      win_->pOutbound, win_->pMissCall}) {
+      out.push_back(qobject_cast<FitLabel*>(l));
+    }
+    return out;
+  }
+};
+
+// Five-digit figures on a 1024-pixel window: every digit is inside its box, as painted. The
+// old fixed font cut 40000 to "400", which reads as a true figure.
+TEST_F(ScreenFitTest, HeaderFiguresArePaintedWholeAt1024Pixels) {
+  ShowQuiet();
+  win_->resize(1024, 600);
+  Globals().QueueCount = 99999;
+  Globals().ReadyCount = 88888;
+  Globals().LoginCount = 77777;
+  win_->Panel12->ShowAgentCounters();
+  vdb::CallStats stats;
+  stats.r[0] = 20000;
+  stats.r[3] = 9000;  // inbound 29000
+  stats.r[1] = 10000;  // missed
+  stats.other = 45678;  // outbound; total 84678
+  win_->Panel12->ShowCallStats(stats);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(win_->width(), 1024) << "nothing in the window asks for more than 1024 pixels";
+  EXPECT_LE(win_->Panel12->width(), 1024);
+  for (FitLabel* f : Figures()) {
+    ASSERT_NE(f, nullptr);
+    SCOPED_TRACE(f->objectName().toStdString() + " " + f->text().toStdString());
+    EXPECT_EQ(f->text().size(), 5);
+    const QFont font = f->PaintedFont();
+    EXPECT_GE(font.pixelSize(), 12) << "still readable";
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(f->text()), f->contentsRect().width());
+    EXPECT_TRUE(f->isVisible());
+    // As painted: the ink lies inside the box, clear of both edges (a cut figure touches them).
+    const QImage image = f->grab().toImage();
+    const auto [first, last] = InkColumns(image, f->palette().color(QPalette::Window));
+    EXPECT_GT(first, 0);
+    EXPECT_LT(last, image.width() - 1);
+    EXPECT_GT(last - first, QFontMetrics(font).horizontalAdvance(QStringLiteral("9999")))
+        << "five digits' width of ink";
+  }
+  // The toolbar wraps rather than run off the window's edge.
+  for (QWidget* w : {static_cast<QWidget*>(win_->bWallboard), static_cast<QWidget*>(win_->cbWorkStart)}) {
+    const QPoint right = w->mapTo(win_.get(), QPoint(w->width(), 0));
+    EXPECT_LE(right.x(), win_->width()) << w->objectName().toStdString();
+  }
+  // With room, the figures keep their design size.
+  win_->resize(1900, 700);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Figures()[0]->PaintedFont().pixelSize(), 24);
+}
+
+TEST_F(ScreenFitTest, WindowPlaceIsBroughtWithinTheScreen) {
+  const QRect screen(0, 0, 1024, 600);
+  const QSize design(975, 568);
+  struct Case {
+    const char* what;
+    WindowPlace place;
+    QRect available;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {"first start: the design size, centred", {}, QRect(0, 0, 1920, 1040), QRect(472, 236, 975, 568)},
+      {"first start on a small screen: the screen", {}, QRect(0, 0, 800, 480), QRect(0, 0, 800, 480)},
+      {"as left", {true, false, QRect(20, 10, 900, 500)}, screen, QRect(20, 10, 900, 500)},
+      {"left on a larger screen", {true, false, QRect(300, 200, 1800, 1000)}, screen, QRect(0, 0, 1024, 600)},
+      {"left on a screen since unplugged", {true, false, QRect(2500, 900, 800, 400)}, screen,
+       QRect(224, 200, 800, 400)},
+      {"above the screen's top", {true, true, QRect(-50, -80, 600, 400)}, QRect(0, 30, 1024, 570),
+       QRect(0, 30, 600, 400)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitWindowPlace(c.place, design, c.available), c.expected) << c.what;
+  }
+}
+
+// Kept beside the column choices; a place from a far larger screen opens within this one,
+// maximised when it was left so.
+TEST_F(ScreenFitTest, WindowPlaceIsStoredAndRestored) {
+  Create();
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  SetDword("SOFTWARE\\VX260\\MANAGER\\Monitor", "WinLeft", 3000);
+  SetDword("SOFTWARE\\VX260\\MANAGER\\Monitor", "WinTop", 2000);
+  SetDword("SOFTWARE\\VX260\\MANAGER\\Monitor", "WinWidth", 5000);
+  SetDword("SOFTWARE\\VX260\\MANAGER\\Monitor", "WinHeight", 4000);
+  SetDword("SOFTWARE\\VX260\\MANAGER\\Monitor", "WinState", 1);
+  ShowWindowAsLeft(win_.get(), QSize(975, 568));
+  RunUntil([this] { return win_->frmIVR_Mon != nullptr; }, 2000);
+  EXPECT_TRUE(available.contains(win_->frameGeometry())) << "within " << available.width() << "x" << available.height();
+  EXPECT_FALSE(win_->isMaximized());
+
+  win_->setGeometry(QRect(available.topLeft() + QPoint(10, 20), QSize(600, 450)));
+  QCoreApplication::processEvents();
+  win_->close();
+  const WindowPlace kept = LoadWindowPlace();
+  EXPECT_TRUE(kept.stored);
+  EXPECT_FALSE(kept.maximised);
+  EXPECT_EQ(kept.normal.size(), QSize(600, 450));
+  EXPECT_EQ(kept.normal.topLeft(), available.topLeft() + QPoint(10, 20));
+
+  // Maximised: it opens so, and closing keeps both the state and the size it returns to.
+  SetDword("SOFTWARE\\VX260\\MANAGER\\Monitor", "WinState", 3);
+  win_.reset();
+  Create();
+  ShowWindowAsLeft(win_.get(), QSize(975, 568));
+  RunUntil([this] { return win_->frmIVR_Mon != nullptr; }, 2000);
+  EXPECT_TRUE(win_->isMaximized());
+  EXPECT_TRUE(available.contains(win_->frameGeometry()));
+  EXPECT_GE(win_->width(), available.width() - 8) << "the screen's width";
+  win_->close();
+  const WindowPlace again = LoadWindowPlace();
+  EXPECT_TRUE(again.maximised);
+  EXPECT_EQ(again.normal.size(), QSize(600, 450));
+}
+
+// A 1920 x 1080 wall with the demo's floor: 240 CTI channels and twelve agents.
+TEST_F(ScreenFitTest, TheWallboardShowsEveryChannelAndReadableAgentsOnAWall) {
+  for (int i = 1; i <= 12; ++i) {
+    directory_.push_back({"a" + std::to_string(i), Cp("김민준"), "10", Cp("고객상담팀"), std::to_string(i)});
+  }
+  ShowQuiet();
+  win_->ToggleWallboard();
+  WallboardView* wb = win_->wallboard;
+  ASSERT_NE(wb, nullptr);
+  ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1920, 1080)) << "the test's wall screen";
+  for (int i = 0; i < 3; ++i) {  // the agents' height settles the channels' room
+    QCoreApplication::processEvents();
+    wb->Refresh();
+  }
+  QCoreApplication::processEvents();
+  ASSERT_EQ(wb->size(), QSize(1920, 1080));
+
+  AdvGrid* cti = wb->grids[0];
+  const QSize room = cti->viewport()->size();
+  EXPECT_GE(cti->ColCount() * cti->RowCount(), 240);
+  EXPECT_LE(cti->ColCount() * cti->DefaultColWidth(), room.width());
+  EXPECT_LE(cti->RowCount() * cti->DefaultRowHeight(), room.height());
+  EXPECT_FALSE(cti->verticalScrollBar()->isVisible());
+  EXPECT_EQ(cti->verticalScrollBar()->maximum(), 0);
+  const int last = 239;
+  EXPECT_TRUE(cti->ShownText(last % cti->ColCount(), last / cti->ColCount()).startsWith(QStringLiteral("240 ")))
+      << cti->ShownText(last % cti->ColCount(), last / cti->ColCount()).toStdString();
+  EXPECT_GE(cti->DefaultRowHeight(), 36) << "two lines of a tile";
+
+  AdvGrid* agents = wb->grids[2];
+  EXPECT_GE(QFontInfo(agents->font()).pixelSize(), 18);
+  EXPECT_GE(agents->TilePixelSize(), 18);
+  const int rows = (12 + agents->ColCount() - 1) / agents->ColCount();
+  EXPECT_LE(rows * agents->DefaultRowHeight(), agents->viewport()->height()) << "all twelve in view";
+  EXPECT_FALSE(agents->verticalScrollBar()->isVisible());
+  EXPECT_NE(agents->ShownText((12 - 1) % agents->ColCount(), rows - 1).indexOf(QStringLiteral("a12 (")), -1);
+  // No empty half: the agents' grid is no higher than its rows, and the channels reach the
+  // bottom of the screen.
+  EXPECT_LT(agents->viewport()->height() - rows * agents->DefaultRowHeight(), agents->DefaultRowHeight());
+  int bottom = 0;
+  for (AdvGrid* g : wb->grids) {
+    if (g->isVisible()) bottom = std::max(bottom, g->mapTo(wb, QPoint(0, g->height())).y());
+  }
+  EXPECT_GT(bottom, 1080 - 40);
+}
+
+TEST_F(ScreenFitTest, ChannelTilesFitTheirArea) {
+  struct Case {
+    int count;
+    QSize area;
+  };
+  for (const Case& c : {Case{240, {1896, 600}}, Case{240, {1256, 300}}, Case{120, {900, 250}}, Case{1, {50, 50}},
+                        Case{240, {100, 2000}}}) {
+    const QSize t = WallboardView::ChannelTiles(c.count, c.area);
+    EXPECT_GE(t.width() * t.height(), c.count);
+    EXPECT_LT((t.height() - 1) * t.width(), c.count) << "no empty row";
+    EXPECT_GE(c.area.width() / t.width(), 1);
+    EXPECT_GE(c.area.height() / t.height(), 1);
+  }
+  // On the wall: tiles wider than high, twice or so.
+  const QSize wall = WallboardView::ChannelTiles(240, {1896, 600});
+  const double w = 1896.0 / wall.width(), h = 600.0 / wall.height();
+  EXPECT_GT(w / h, 1.4);
+  EXPECT_LT(w / h, 3.0);
+  EXPECT_GE(WallboardView::AgentPixels(1080), 18);
+  EXPECT_GT(WallboardView::AgentPixels(2160), WallboardView::AgentPixels(1080));
+}
+
+// Red is the box's everyday colour while anyone waits; in the alarm the box must look unlike
+// that in both phases of its blink: framed in the alarm colour, and filled with it every
+// other second.
+TEST_F(ScreenFitTest, TheQueueAlarmStandsOutFromTheEverydayRed) {
+  ShowQuiet();
+  win_->resize(1280, 720);
+  Globals().QueueCount = 5;
+  const QColor red = ColourFromWin(QueueBoxColour(5));
+  const QColor alarm(QString::fromLatin1(kAlarmColour));
+  auto picture = [this](bool queueAlarm, bool blinkOn) {
+    win_->Panel12->ShowAgentCounters(queueAlarm, blinkOn);
+    QCoreApplication::processEvents();
+    return win_->pNumOfQueue->grab().toImage();
+  };
+  const QImage everyday = picture(false, false);
+  EXPECT_EQ(everyday.pixelColor(2, 2), red);
+  EXPECT_EQ(everyday.pixelColor(everyday.width() - 3, everyday.height() / 2), red);
+
+  for (bool blinkOn : {false, true}) {
+    SCOPED_TRACE(blinkOn ? "alarm colour phase" : "red phase");
+    const QImage img = picture(true, blinkOn);
+    for (const QPoint p : {QPoint(1, 1), QPoint(img.width() - 2, img.height() / 2), QPoint(img.width() / 2, img.height() - 2)}) {
+      EXPECT_EQ(img.pixelColor(p), alarm) << "the frame at " << p.x() << "," << p.y();
+    }
+    EXPECT_EQ(img.pixelColor(HeaderCounters::kAlarmRingWidth + 2, img.height() / 2), blinkOn ? alarm : red);
+  }
+  // Over: the frame goes with it.
+  EXPECT_EQ(picture(false, false).pixelColor(1, 1), red);
+}
+
+}  // namespace
+}  // namespace vantrik
