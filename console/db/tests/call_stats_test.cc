@@ -37,18 +37,6 @@ std::tm At(int hour, int minute, int second) {
   return t;
 }
 
-// A loopback port with nobody listening on it.
-int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t size = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
 
 double SecondsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -199,8 +187,9 @@ TEST(SelectTotCallLogTest, LoginOrDatabaseRefusedIsAConnectError) {
 }
 
 TEST(SelectTotCallLogTest, RefusedConnectionFailsAtOnce) {
+  testnet::RefusingPort closed;  // nobody listens there, and nobody can start to meanwhile
   vdb::DbSettings s = Settings();
-  s.port = ClosedPort();
+  s.port = closed.Port();
   vdb::CallStats stats;
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(vdb::SelectTotCallLog(s, kMarch7, "T-EXAMPLE", &stats), vdb::kStatsConnectError);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "clock.h"
+#include "loopback_listener.h"
 #include "ui/tests/console_fixture.h"
 
 namespace vantrik {
@@ -53,20 +54,9 @@ TEST_F(StatsDbTest, HeaderShowsTheDaysCounts) {
 
 TEST_F(StatsDbTest, UnreachableServerShowsTheConnectMessage) {
   CreateWithRealQuery("T-EXAMPLE");
-  int unused;
-  {
-    // A port nobody listens on: bind one, then let it go.
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    unused = ntohs(addr.sin_port);
-    close(fd);
-  }
-  dm_->tzConnect.port = unused;
+  // A port nobody listens on, held so that nothing else takes it meanwhile.
+  testnet::RefusingPort unused;
+  dm_->tzConnect.port = unused.Port();
   win_->pTotCall->setText("99");
   RunQuery();
   ASSERT_EQ(messages_.size(), 1u);
