@@ -2,6 +2,9 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -107,6 +110,22 @@ ControlThread::~ControlThread() {
   // call's end lets the thread finish by itself.
   static auto* abandoned = new std::vector<std::pair<QThread*, Worker*>>();
   abandoned->emplace_back(thread_, worker_);
+  EndAtOnceAtExit();
+}
+
+// A thread left inside a call would still be running while the process's end tears down the
+// libraries it is inside (the control module's log and locks among them), and could crash
+// there. Once one is left, the process's end skips that tear-down: output is flushed and the
+// process ends with the status it was given.
+void ControlThread::EndAtOnceAtExit() {
+  static const bool registered = [] {
+    on_exit([](int status, void*) {
+      std::fflush(nullptr);
+      _exit(status);
+    }, nullptr);
+    return true;
+  }();
+  (void)registered;
 }
 
 void ControlThread::Create(const std::string& name) {

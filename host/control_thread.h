@@ -10,7 +10,8 @@
 //
 // The ControlThread owns the thread and the control. Destroying it releases the control on
 // its thread (which logs out) and waits kStopWaitMs for that; a thread still stuck in a call
-// to a silent server then is left to end with the process and reports nothing more.
+// to a silent server then is left to end with the process and reports nothing more, and the
+// process's own end then skips tearing down the libraries under it (its exit status kept).
 #pragma once
 
 #include <QString>
@@ -64,6 +65,7 @@ class ControlThread : public ControlEvents {
  private:
   class Worker;
   struct Relay;
+  static void EndAtOnceAtExit();
   void Enqueue(std::function<void(TKavlonClient&)> work, std::function<void()> back);
 
   QThread* thread_;
