@@ -37,7 +37,7 @@ bool CheckAgentId(std::string_view text, std::string* why);
 bool ParseExtension(std::string_view text, int* extension, std::string* why);
 
 // argv without the program name. False with *why for an unknown option, a missing or bad
-// value, or a sign-in that names only some of its four parts.
+// value, or a sign-in that names only some of its four fields.
 bool ParseDeskArgs(const std::vector<std::string>& args, DeskArgs* out, std::string* why);
 
 // The first line of `in` without its line end; at most kMaxPasswordBytes bytes, no NUL or

@@ -74,7 +74,7 @@ TEST(DeskArgsTest, SignInAtStartNeedsAllFourPartsAndNoPasswordArgument) {
   EXPECT_FALSE(a.signInAtStart);
 
   const std::vector<std::vector<std::string>> kRefused = {
-      {"--server", "h", "--agent", "a"},                                   // only some parts
+      {"--server", "h", "--agent", "a"},                                   // only some fields
       {"--password", "secret"},                                            // never an argument
       {"--server", "h", "--agent", "a", "--extension", "32768", "--password-stdin"},
       {"--server", "h", "--agent", "", "--extension", "1", "--password-stdin"},
