@@ -1,6 +1,8 @@
 // Client sockets by host and service or by address and port, and their bounded connect.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -58,6 +60,14 @@ int ConnectBounded(int sock, const sockaddr* address, socklen_t length) {
   return rc;
 }
 
+// Every caller writes a whole message per call and then waits for the peer, so Nagle's
+// algorithm only holds a message back behind the peer's delayed ACK (40 ms and more on
+// loopback) without saving a packet. A failure leaves the socket usable, just slower.
+void SendWithoutDelay(int sock) {
+  int on = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 }  // namespace
 
 namespace libsocket_internal {
@@ -106,6 +116,7 @@ int libsocket_clientsocket(const char* lpHost, const char* lpService, const char
                   lpProtocol ? lpProtocol : "(null)");
     return -1;
   }
+  SendWithoutDelay(sock);
   return sock;
 }
 
@@ -149,6 +160,7 @@ int libsocket_clientsocket(const char* lpAddress, int nPort, int nMode) {
                   "connect to server failed, ip=%s, port=%d protocol=tcp", lpAddress, nPort);
     return -1;
   }
+  SendWithoutDelay(sock);
   return sock;
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -204,6 +205,10 @@ int CLibRPC_Server::Impl::Accept() {
     socklen_t nSize = sizeof sAddress;
     int nSocket = accept4(nListenSocket, reinterpret_cast<sockaddr*>(&sAddress), &nSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (nSocket < 0) break;
+    // Answers and events go out whole; Nagle would only hold one behind the client's
+    // delayed ACK.
+    int nOn = 1;
+    setsockopt(nSocket, IPPROTO_TCP, TCP_NODELAY, &nOn, sizeof nOn);
     char szAddress[64];
     AddressText(sAddress, szAddress, sizeof szAddress);
     AddClient(nSocket, szAddress);

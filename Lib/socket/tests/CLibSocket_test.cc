@@ -2,6 +2,8 @@
 #include "CLibSocket.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include <chrono>
 #include <memory>
@@ -84,6 +86,30 @@ TEST(CLibSocketTest, FailedCreateLeavesItIdleAndReconnectMendsIt) {
                                    ", protocol=tcp"))
       << log.Dump();
   close(fd);
+}
+
+int NoDelayOf(int sock) {
+  int on = -1;
+  socklen_t size = sizeof on;
+  if (getsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, &size) != 0) return -1;
+  return on;
+}
+
+// A request written right after an event's acknowledgement must not wait for the peer's
+// delayed ACK, so stream clients turn Nagle's algorithm off, on reconnect too.
+TEST(CLibSocketTest, StreamClientsSendWithoutDelay) {
+  for (int family : {AF_INET, AF_INET6}) {
+    Listener server(family);
+    CLibSocket socket;
+    ASSERT_EQ(socket.CreateTcpClientSocket(
+                  server.Host(), static_cast<unsigned short>(server.Port()), false, 2, 1500),
+              1);
+    EXPECT_EQ(NoDelayOf(socket.GetSocket()), 1) << "family " << family;
+    close(server.Accept());
+    ASSERT_GT(socket.Reconnect(), 0);
+    EXPECT_EQ(NoDelayOf(socket.GetSocket()), 1) << "family " << family;
+    close(server.Accept());
+  }
 }
 
 TEST(CLibSocketTest, ReconnectToNobodyLeavesItIdle) {
