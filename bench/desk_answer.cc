@@ -25,9 +25,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,6 +47,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 std::atomic<std::int64_t> g_answerNs{0};
 std::atomic<int> g_answers{0};
+// The measuring thread sleeps while it waits, as a desk's GUI thread does between key presses:
+// a spinning waiter would take one of the machine's cores from the threads it measures.
+std::mutex g_answerMutex;
+std::condition_variable g_answered;
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -77,7 +83,11 @@ void Serve(rpcserver::CLibRPC_Server* server, std::atomic<int>* deskClient) {
   });
   server->OnMethod("Answer", [server](const rpcserver::Request& r, Params*, Data* ret, Params*) {
     g_answerNs = NowNs();
-    ++g_answers;
+    {
+      std::lock_guard<std::mutex> lock(g_answerMutex);
+      ++g_answers;
+    }
+    g_answered.notify_all();
     libRPC_SetDataInt(ret, 1);
     server->FireEvent(r.nClientId, "OnHangup", nullptr, 0);
     Ring(server, r.nClientId);
@@ -134,7 +144,8 @@ Stats Of(std::vector<double> v) {
 // Waits for the Answer a call just sent; the server's clock and ours are the same.
 double AnsweredAfterUs(int before, std::int64_t t0) {
   const auto end = Clock::now() + std::chrono::seconds(10);
-  while (g_answers.load() == before && Clock::now() < end) std::this_thread::yield();
+  std::unique_lock<std::mutex> lock(g_answerMutex);
+  g_answered.wait_until(lock, end, [before] { return g_answers.load() != before; });
   return static_cast<double>(g_answerNs.load() - t0) / 1000.0;
 }
 
@@ -248,8 +259,10 @@ int main(int argc, char** argv) {
       const int before = g_answers.load();
       queuedAt = 0;
       const std::int64_t t0 = NowNs();
-      QTest::keyClick(&window, Qt::Key_F2);
+      // The release comes a human's moment after the press, not inside the measured span.
+      QTest::keyPress(&window, Qt::Key_F2);
       deskUs.push_back(AnsweredAfterUs(before, t0));
+      QTest::keyRelease(&window, Qt::Key_F2);
       if (queuedAt != 0) queuedUs.push_back(static_cast<double>(queuedAt - t0) / 1000.0);
     }
     for (int i = 0; i < samples; ++i) {
