@@ -391,6 +391,8 @@ void DeskWindow::TransferTo(bool conference) {
     session_->Conference(Cp949(target));
   else
     session_->Transfer(Cp949(target));
+  // Replaces a prompt for the target left from an earlier press; a refusal replaces this.
+  Say(QStringLiteral("%1 요청: %2").arg(conference ? QStringLiteral("3자통화") : QStringLiteral("호전환"), target), false);
 }
 
 void DeskWindow::Key(QChar key) {

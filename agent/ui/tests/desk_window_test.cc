@@ -172,10 +172,14 @@ TEST_F(DeskWindowTest, AnAgentSignsInTakesTheRingAndWorksTheCallByKeys) {
   EXPECT_TRUE(SimSays("MakeCallEx strTarget=[0212345678] iMode=[0] iDoRecord=[0] iOutboundType=[0] -> 1"))
       << sim_->Out();
   ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kTalking; }, 5000));
+  // F7 without a target asks for one, and the request then replaces that prompt.
+  QTest::keyClick(Focus(*w), Qt::Key_F7);
+  EXPECT_TRUE(w->message().contains("대상 내선을 입력")) << w->message().toStdString();
   w->findChild<QLineEdit*>("target")->setText("3102");
   w->setFocus();
   QTest::keyClick(Focus(*w), Qt::Key_F7);
   EXPECT_TRUE(SimSays("TransferEx strTarget=[3102] iMode=[1] -> 1")) << sim_->Out();
+  EXPECT_TRUE(w->message().contains("호전환 요청: 3102")) << w->message().toStdString();
   ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kIdle; }, 5000));
 
   // Ready by key, then a break by its reason; the badge follows the server's state events.
