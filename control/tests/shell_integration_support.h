@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -134,6 +135,26 @@ class Child {
   int exit_code_ = -1;
 };
 
+// cti-sim on 127.0.0.1:`port` (0: a free one) serving the scenario file `scenario_path`, with
+// `options` after it; its output in `out_prefix`.out and .err. The port it listens on goes
+// to *listening_port, 0 (and a test failure) when it did not start within 10 s.
+inline std::unique_ptr<Child> StartCtiSim(const std::string& scenario_path, const std::vector<std::string>& options,
+                                          const std::string& out_prefix, int port, int* listening_port) {
+  std::vector<std::string> argv = {CTI_SIM_PATH, "--port",     std::to_string(port), "--address",
+                                   "127.0.0.1",  "--scenario", scenario_path};
+  argv.insert(argv.end(), options.begin(), options.end());
+  auto sim = std::make_unique<Child>(argv, out_prefix + ".out", out_prefix + ".err");
+  const std::string listening = "listening on 127.0.0.1 port ";
+  *listening_port = 0;
+  if (!sim->WaitFor(listening, 10)) {
+    ADD_FAILURE() << "cti-sim did not start: " << sim->Out() << sim->Err();
+    return sim;
+  }
+  const std::string out = sim->Out();
+  *listening_port = std::atoi(out.c_str() + out.find(listening) + listening.size());
+  return sim;
+}
+
 struct Outcome {
   int exit_code = -1;
   std::string out;
@@ -161,18 +182,7 @@ class ShellIntegrationTest : public ModuleTestDir {
   // cti-sim on a loopback port (0: a free one) with `scenario`; its port in sim_port_.
   std::unique_ptr<Child> StartSim(const std::string& scenario, int port = 0, const std::string& name = "sim") {
     WriteFile(name + ".scenario", scenario);
-    auto sim = std::make_unique<Child>(
-        std::vector<std::string>{CTI_SIM_PATH, "--port", std::to_string(port), "--address", "127.0.0.1",
-                                 "--scenario", PathOf(name + ".scenario")},
-        PathOf(name + ".out"), PathOf(name + ".err"));
-    const std::string listening = "listening on 127.0.0.1 port ";
-    if (!sim->WaitFor(listening, 10)) {
-      ADD_FAILURE() << "cti-sim did not start: " << sim->Out() << sim->Err();
-      return sim;
-    }
-    const std::string out = sim->Out();
-    sim_port_ = std::atoi(out.c_str() + out.find(listening) + listening.size());
-    return sim;
+    return StartCtiSim(PathOf(name + ".scenario"), {}, PathOf(name), port, &sim_port_);
   }
 
   // telvoq-shell on `script` (the default control), run to its end.

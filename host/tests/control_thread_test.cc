@@ -44,14 +44,8 @@ class ControlThreadTest : public ModuleTestDir {
 
   void StartSim(const std::vector<std::string>& options) {
     std::ofstream(dir_ + "/sim.scenario") << kScenario;
-    std::vector<std::string> argv = {CTI_SIM_PATH, "--port", "0", "--address", "127.0.0.1", "--scenario",
-                                     dir_ + "/sim.scenario"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    sim_ = std::make_unique<integ::Child>(argv, dir_ + "/sim.out", dir_ + "/sim.err");
-    const std::string listening = "listening on 127.0.0.1 port ";
-    ASSERT_TRUE(sim_->WaitFor(listening, 10)) << sim_->Out() << sim_->Err();
-    const std::string out = sim_->Out();
-    port_ = std::atoi(out.c_str() + out.find(listening) + listening.size());
+    sim_ = integ::StartCtiSim(dir_ + "/sim.scenario", options, dir_ + "/sim", 0, &port_);
+    ASSERT_GT(port_, 0);
   }
 
   static bool RunUntil(const std::function<bool()>& done, int ms) {

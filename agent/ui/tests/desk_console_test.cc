@@ -35,14 +35,8 @@ class DeskAndConsoleTest : public ConsoleTest {
                   {"a2", Cp("이서연"), "10", Cp("고객상담팀"), "3102"},
                   {"a3", Cp("박도윤"), "20", Cp("해피콜팀"), "3201"}};
     std::ofstream(dir_ + "/sim.scenario") << kScenario;
-    sim_ = std::make_unique<integ::Child>(
-        std::vector<std::string>{CTI_SIM_PATH, "--port", "0", "--address", "127.0.0.1", "--scenario",
-                                 dir_ + "/sim.scenario", "--live", "3", "--seed", "4"},
-        dir_ + "/sim.out", dir_ + "/sim.err");
-    const std::string listening = "listening on 127.0.0.1 port ";
-    ASSERT_TRUE(sim_->WaitFor(listening, 10)) << sim_->Out() << sim_->Err();
-    const std::string out = sim_->Out();
-    port_ = std::atoi(out.c_str() + out.find(listening) + listening.size());
+    sim_ = integ::StartCtiSim(dir_ + "/sim.scenario", {"--live", "3", "--seed", "4"}, dir_ + "/sim", 0, &port_);
+    ASSERT_GT(port_, 0);
   }
   void TearDown() override {
     desk_.reset();

@@ -42,16 +42,7 @@ class AgentControlTest : public ConsoleTest {
   // cti-sim with the scenario and `options` on `port` (0: any free one); its port in port_.
   std::unique_ptr<integ::Child> StartSim(const std::vector<std::string>& options, int port = 0) {
     std::ofstream(dir_ + "/sim.scenario") << kScenario;
-    std::vector<std::string> argv = {CTI_SIM_PATH, "--port", std::to_string(port), "--address", "127.0.0.1",
-                                     "--scenario", dir_ + "/sim.scenario"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    auto sim = std::make_unique<integ::Child>(argv, dir_ + "/sim.out", dir_ + "/sim.err");
-    const std::string listening = "listening on 127.0.0.1 port ";
-    EXPECT_TRUE(sim->WaitFor(listening, 10)) << sim->Out() << sim->Err();
-    const std::string out = sim->Out();
-    const std::size_t at = out.find(listening);
-    port_ = at == std::string::npos ? 0 : std::atoi(out.c_str() + at + listening.size());
-    return sim;
+    return integ::StartCtiSim(dir_ + "/sim.scenario", options, dir_ + "/sim", port, &port_);
   }
 
   TfrmAgent_State* Start() {
