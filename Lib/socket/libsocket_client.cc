@@ -60,9 +60,10 @@ int ConnectBounded(int sock, const sockaddr* address, socklen_t length) {
   return rc;
 }
 
-// Every caller writes a whole message per call and then waits for the peer, so Nagle's
-// algorithm only holds a message back behind the peer's delayed ACK (40 ms and more on
-// loopback) without saving a packet. A failure leaves the socket usable, just slower.
+// The RPC library writes each message whole and then waits for the peer, so Nagle's
+// algorithm would only hold a message back behind the peer's delayed ACK (40 ms and more on
+// loopback) without saving a packet. A caller that writes in small pieces sends more packets,
+// nothing else. A failure leaves the socket usable, just slower.
 void SendWithoutDelay(int sock) {
   int on = 1;
   setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
