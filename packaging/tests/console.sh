@@ -4,9 +4,10 @@
 # the control's port 49700. Once from a folder with Log/, once as a plain user from the home
 # folder, as the menu starts it, with the operation log in the user's state folder.
 
-# The menu entry's command, its field codes (%f, %U ...) dropped: nothing is handed over here.
+# The command of a menu entry (default the console's), its field codes (%f, %U ...) dropped:
+# nothing is handed over here.
 menu_command() {
-  local entry=/usr/share/applications/vantrik.desktop command
+  local entry="${1:-/usr/share/applications/vantrik.desktop}" command
   command="$(sed -n 's/^Exec=//p' "$entry" | head -n 1)"
   [ -n "$command" ] || fail "$entry has no Exec line"
   sed 's/ *%[a-zA-Z]//g' <<<"$command"

@@ -7,8 +7,8 @@
 
 check_desk() {
   local entry=/usr/share/applications/vantrik-agent.desktop command window= out config
-  command="$(sed -n 's/^Exec=//p' "$entry" | head -n 1 | sed 's/ *%[a-zA-Z]//g')"
-  [ -n "$command" ] || fail "$entry has no Exec line"
+  local login='Login id=[1002] extension=[3102] -> 1'
+  command="$(menu_command "$entry")"
   [ -s /usr/share/man/man1/vantrik-agent.1.gz ] || fail "the desk's man page is not installed"
   [ -n "$(find /usr/share/icons -name 'vantrik-agent.*' -print -quit)" ] || fail "the desk's icon is not installed"
   config="$plain_home/.config/vantrik/vantrik-agent.conf"
@@ -25,11 +25,11 @@ check_desk() {
     kill -0 "$desk_pid" 2>/dev/null || { cat "$work/desk.out" >&2; fail "the desk ended"; }
     window="$(xwininfo -root -tree -display "$display" 2>/dev/null |
       grep -F '"상담원 데스크": ("vantrik-agent" "vantrik-agent")' | awk '{print $1}' | head -n 1 || true)"
-    [ -n "$window" ] && grep -qF 'Login id=[1002] extension=[3102] -> 1' "$work/cti-sim-desk.log" && break
+    [ -n "$window" ] && grep -qF "$login" "$work/cti-sim-desk.log" && break
     sleep 0.1
   done
   [ -n "$window" ] || { xwininfo -root -tree -display "$display" >&2; fail "no window of the desk on $display within 30 s"; }
-  grep -qF 'Login id=[1002] extension=[3102] -> 1' "$work/cti-sim-desk.log" ||
+  grep -qF "$login" "$work/cti-sim-desk.log" ||
     { cat "$work/cti-sim-desk.log" >&2; fail "cti-sim saw no login of agent 1002 at extension 3102"; }
 
   # F5: ready (state 3) at the server, pressed as the agent presses it.
