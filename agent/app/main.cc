@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon::fromTheme("vantrik-agent"));
   desk::DeskWindow::Options options;
   options.configPath = parsed.configPath;
+  options.settingsPath = parsed.settingsPath;
   desk::DeskWindow window(options);
   window.resize(980, 620);
   window.show();

@@ -162,6 +162,12 @@ bool ParseDeskArgs(const std::vector<std::string>& args, DeskArgs* out, std::str
         *why = "--config needs a file name";
         return false;
       }
+    } else if (option == "--settings") {
+      if (!take(&parsed.settingsPath)) return false;
+      if (parsed.settingsPath.empty() || HasControl(parsed.settingsPath)) {
+        *why = "--settings needs a file name";
+        return false;
+      }
     } else if (option == "--password") {
       *why = "a password is never taken from the arguments (others can read them): use --password-stdin";
       return false;
@@ -214,8 +220,9 @@ bool ReadPasswordLine(std::FILE* in, std::string* password, std::string* why) {
 }
 
 std::string DeskUsage() {
-  return "usage: vantrik-agent [--config FILE]\n"
-         "       vantrik-agent --server HOST[:PORT] --agent ID --extension EXT --password-stdin [--config FILE]\n"
+  return "usage: vantrik-agent [--config FILE] [--settings FILE]\n"
+         "       vantrik-agent --server HOST[:PORT] --agent ID --extension EXT --password-stdin\n"
+         "                     [--config FILE] [--settings FILE]\n"
          "\n"
          "Without arguments the desk opens its sign-in dialog. With the four sign-in options it signs in\n"
          "at start: the password is the first line of standard input, never an argument.\n"
@@ -224,7 +231,10 @@ std::string DeskUsage() {
          "  --extension EXT       the agent's extension (0 to 32767)\n"
          "  --password-stdin      read the password from standard input\n"
          "  --config FILE         the Config.ini whose agent colours the state badge uses\n"
-         "                        (default: the console's, as it finds it)\n";
+         "                        (default: the console's, as it finds it)\n"
+         "  --settings FILE       the desk's own settings: wrap-up time and codes\n"
+         "                        (default: ~/.config/vantrik/vantrik-agent.ini, else\n"
+         "                        /etc/xdg/vantrik/vantrik-agent.ini)\n";
 }
 
 }  // namespace desk

@@ -27,6 +27,7 @@ struct DeskArgs {
   std::string agentId;  // as typed (the terminal's UTF-8)
   int extension = -1;
   std::string configPath;  // --config FILE: the Config.ini whose agent colours the badge uses
+  std::string settingsPath;  // --settings FILE: the desk's own settings (desk_settings.h)
 };
 
 // "HOST", "HOST:PORT", "[IPV6]", "[IPV6]:PORT" or a bare IPv6 address. False with *why.

@@ -31,6 +31,8 @@ DeskSession::DeskSession(QObject* parent)
     : QObject(parent), control_(new host::ControlThread(QStringLiteral("telvoq"), this)) {
   qRegisterMetaType<desk::Link>();
   qRegisterMetaType<desk::CallPhase>();
+  qRegisterMetaType<desk::CallRecord>();
+  settings_.wrapUpCodes = DefaultWrapUpCodes();
   using host::ControlThread;
   connect(control_, &ControlThread::created, this, [this] { created_ = true; });
   connect(control_, &ControlThread::createFailed, this, [this](const QString& why) {
@@ -40,10 +42,13 @@ DeskSession::DeskSession(QObject* parent)
     emit controlMissing(why);
   });
   connect(control_, &ControlThread::onLoginOk, this, [this] {
-    // The control logged in again by itself after a loss, and sent the last state back.
+    // The control logged in again by itself after a loss, and sent the last state back: a
+    // new session on the server, where nothing of the old call is left.
     if (link_ == Link::kLost) {
       lastStatus_.restart();
+      Feed(CallInput::kNewSession);
       SetLink(Link::kSignedIn);
+      emit reconnected();
     }
   });
   connect(control_, &ControlThread::onLoginFail, this, [this](int code) {
@@ -58,7 +63,11 @@ DeskSession::DeskSession(QObject* parent)
                     emit refused(code, Text(text));
                   });
   });
-  connect(control_, &ControlThread::AgentState, this, [this](int, int, int state) { SetState(state); });
+  connect(control_, &ControlThread::AgentState, this, [this](int, int, int state) {
+    SetState(state);
+    CallInput in;
+    if (StateCodeInput(state, &in)) Feed(in);
+  });
   connect(control_, &ControlThread::RingBegin, this, &DeskSession::OnRingBegin);
   connect(control_, &ControlThread::RingStop, this, &DeskSession::OnRingStop);
   connect(control_, &ControlThread::StatusUpdate, this, &DeskSession::OnStatusUpdate);
@@ -68,6 +77,12 @@ DeskSession::DeskSession(QObject* parent)
   watchdog_.setInterval(1000);
   connect(&watchdog_, &QTimer::timeout, this, &DeskSession::Watch);
   watchdog_.start();
+  wrapUpTimer_.setSingleShot(true);
+  connect(&wrapUpTimer_, &QTimer::timeout, this, [this] {
+    wrapUpClock_.invalidate();
+    SetAgentState(kReadyState);
+    emit wrapUpChanged();
+  });
 }
 
 // The control logs out as it goes; a call stuck on a silent server does not hold the close.
@@ -97,25 +112,132 @@ void DeskSession::SetLink(Link link) {
   if (link == link_) return;
   link_ = link;
   if (link == Link::kSignedOut) {
-    SetPhase(CallPhase::kIdle);
+    Feed(CallInput::kNewSession);
     SetState(0);
   }
+  if (link == Link::kLost) Feed(CallInput::kLinkLost);
   emit linkChanged(link);
 }
 
-void DeskSession::SetPhase(CallPhase phase) {
-  if (phase == CallPhase::kIdle || phase == CallPhase::kRinging) {
-    callClock_.invalidate();
-    if (muted_) {
-      muted_ = false;
-      emit mutedChanged(false);
-    }
+// One step of the call machine, and what the desk does about it.
+void DeskSession::Feed(CallInput input) {
+  const CallPhase before = phase_;
+  const CallStep step = NextCallStep(before, input);
+  const unsigned e = step.effects;
+  if (e & kStopRing) control_->Run([](host::TKavlonClient& c) { c.PlaySound(0); });
+  if (e & kRingMissed) {
+    CallRecord missed = call_;
+    missed.answered = false;
+    Keep(std::move(missed));
   }
-  if (phase == CallPhase::kIdle) ring_ = RingInfo{};
-  if (phase == phase_) return;
-  phase_ = phase;
-  emit phaseChanged(phase);
+  if (e & kCallEnds) EndCall();
+  if (e & kCallCleared) {
+    if (wrapUpOpen_) Keep(call_);
+    wrapUpOpen_ = false;
+    StopWrapUpTime();
+    NewCall();
+    emit wrapUpChanged();
+  }
+  if (e & kCallBegins) BeginCall(before, input);
+  if (input == CallInput::kHoldToggled && step.phase != before) {
+    if (step.phase == CallPhase::kHeld) holdClock_.start();
+    else if (holdClock_.isValid()) heldMs_ += holdClock_.elapsed(), holdClock_.invalidate();
+  }
+  if (step.phase != CallPhase::kTalking && step.phase != CallPhase::kHeld && muted_) {
+    muted_ = false;
+    emit mutedChanged(false);
+  }
+  if ((input == CallInput::kLinkLost || input == CallInput::kNewSession) && heldReason_ != 0) SetHeldReason(0);
+  if (step.phase != before) {
+    phase_ = step.phase;
+    emit phaseChanged(phase_);
+  }
+  if ((e & kCallEnds) && phase_ == CallPhase::kEnded) AfterCall();
 }
+
+void DeskSession::BeginCall(CallPhase before, CallInput input) {
+  if (before != CallPhase::kRinging) {
+    // A call with no ring before it (a transfer in, a call the server made): its caller is
+    // not known, which the panel says rather than showing nothing.
+    NewCall();
+    call_.began = QDateTime::currentDateTime();
+    call_.direction = input == CallInput::kDialled ? CallDirection::kOutbound : CallDirection::kInbound;
+  }
+  call_.answered = true;
+  callClock_.start();
+  holdClock_.invalidate();
+  heldMs_ = 0;
+}
+
+void DeskSession::NewCall() {
+  call_ = CallRecord{};
+  ring_ = RingInfo{};
+  callIdKnown_ = false;
+  ++callSerial_;
+}
+
+void DeskSession::EndCall() {
+  call_.talkMs = callClock_.isValid() ? callClock_.elapsed() : 0;
+  call_.holdMs = heldMs_ + (holdClock_.isValid() ? holdClock_.elapsed() : 0);
+  callClock_.invalidate();
+  holdClock_.invalidate();
+  heldMs_ = 0;
+  wrapUpOpen_ = true;
+  emit wrapUpChanged();
+}
+
+void DeskSession::Keep(CallRecord record) {
+  if (kept_.size() >= kMaxKeptCalls) kept_.erase(kept_.begin());
+  kept_.push_back(std::move(record));
+  emit callKept(kept_.back());
+}
+
+// The call has ended on the panel: a reason held for this moment is set now; else a wrap-up
+// time, when the settings ask for one, keeps the agent out of the queue for a while.
+void DeskSession::AfterCall() {
+  if (heldReason_ != 0) {
+    const int code = heldReason_;
+    SetHeldReason(0);
+    SetAgentState(code);
+    return;
+  }
+  if (settings_.wrapUpSeconds <= 0) return;
+  SetAgentState(settings_.wrapUpState);
+  wrapUpClock_.start();
+  wrapUpTimer_.start(settings_.wrapUpSeconds * 1000);
+  emit wrapUpChanged();
+}
+
+void DeskSession::StopWrapUpTime() {
+  if (!wrapUpClock_.isValid()) return;
+  wrapUpTimer_.stop();
+  wrapUpClock_.invalidate();
+  emit wrapUpChanged();
+}
+
+qint64 DeskSession::WrapUpLeftMs() const {
+  if (!wrapUpClock_.isValid()) return -1;
+  return std::max<qint64>(0, settings_.wrapUpSeconds * 1000LL - wrapUpClock_.elapsed());
+}
+
+qint64 DeskSession::CallMs() const {
+  if (phase_ == CallPhase::kEnded) return call_.talkMs;
+  return callClock_.isValid() ? callClock_.elapsed() : -1;
+}
+
+void DeskSession::SetHeldReason(int code) {
+  if (code == heldReason_) return;
+  heldReason_ = code;
+  emit heldReasonChanged(code);
+}
+
+void DeskSession::EditWrapUp(const QString& code, const QString& note) {
+  if (phase_ != CallPhase::kTalking && phase_ != CallPhase::kHeld && phase_ != CallPhase::kEnded) return;
+  call_.wrapUpCode = code;
+  call_.note = note;
+}
+
+void DeskSession::FinishWrapUp() { Feed(CallInput::kWrapUpDone); }
 
 void DeskSession::SetState(int code) {
   if (code == state_ && stateClock_.isValid()) return;
@@ -157,6 +279,7 @@ void DeskSession::SignIn(const SignInData& data) {
           agentName_ = a.name;
           groupName_ = a.group;
           lastStatus_.start();
+          Feed(CallInput::kNewSession);
           SetLink(Link::kSignedIn);
           SetState(kSignedInState);
           return;
@@ -197,36 +320,32 @@ void DeskSession::Command(const QString& name, std::function<int(host::TKavlonCl
           if (onSuccess) onSuccess();
           return;
         }
-        emit commandFailed(name, r.code, r.code == 0 ? QStringLiteral("CTI 서버의 응답이 없습니다.") : Text(r.text));
+        emit commandFailed(name, r.code, Text(r.text));
       });
   NoteQueued();
 }
 
 void DeskSession::Answer() {
-  Command(QStringLiteral("받기"), [](host::TKavlonClient& c) { return c.Offhook(); }, [this] {
-    SetPhase(CallPhase::kTalking);
-    callClock_.start();
-  });
+  Command(QStringLiteral("받기"), [](host::TKavlonClient& c) { return c.Offhook(); },
+          [this] { Feed(CallInput::kAnswered); });
 }
 
 void DeskSession::HangUp() {
   Command(QStringLiteral("끊기"), [](host::TKavlonClient& c) { return c.Onhook(); }, [this] {
     ownHangUp_.start();
-    SetPhase(CallPhase::kIdle);
+    Feed(CallInput::kOwnHangUp);
   });
 }
 
 void DeskSession::ToggleHold() {
   const bool held = phase_ == CallPhase::kHeld;
   Command(held ? QStringLiteral("통화 재개") : QStringLiteral("보류"), [](host::TKavlonClient& c) { return c.Hold(); },
-          [this, held] {
-            if (phase_ == CallPhase::kTalking || phase_ == CallPhase::kHeld)
-              SetPhase(held ? CallPhase::kTalking : CallPhase::kHeld);
-          });
+          [this] { Feed(CallInput::kHoldToggled); });
 }
 
 void DeskSession::ToggleMute() {
   Command(QStringLiteral("음소거"), [](host::TKavlonClient& c) { return c.Mute(); }, [this] {
+    if (phase_ != CallPhase::kTalking && phase_ != CallPhase::kHeld) return;  // the call ended meanwhile
     muted_ = !muted_;
     emit mutedChanged(muted_);
   });
@@ -239,9 +358,13 @@ void DeskSession::SendDigits(const QByteArray& digits) {
 
 void DeskSession::MakeCall(const QByteArray& number) {
   Command(QStringLiteral("전화 걸기"), [number](host::TKavlonClient& c) { return c.MakeCall(number, 0, 0, 0); },
-          [this] {
-            SetPhase(CallPhase::kTalking);
-            callClock_.start();
+          [this, number] {
+            Feed(CallInput::kDialled);
+            // The call up now is this one, even when the server's state said so first.
+            if (phase_ == CallPhase::kTalking || phase_ == CallPhase::kHeld) {
+              call_.direction = CallDirection::kOutbound;
+              call_.number = number;
+            }
           });
 }
 
@@ -249,7 +372,7 @@ void DeskSession::Transfer(const QByteArray& target) {
   Command(QStringLiteral("호전환"), [target](host::TKavlonClient& c) { return c.CallTransfer(target, 1, 0); },
           [this] {
             ownHangUp_.start();
-            SetPhase(CallPhase::kIdle);
+            Feed(CallInput::kOwnHangUp);
           });
 }
 
@@ -260,6 +383,24 @@ void DeskSession::Conference(const QByteArray& target) {
 void DeskSession::SetAgentState(int code) {
   Command(QStringLiteral("상태 변경"),
           [code](host::TKavlonClient& c) { return c.SetAgentState(static_cast<std::int16_t>(code)); });
+}
+
+void DeskSession::Ready() {
+  if (phase_ == CallPhase::kTalking || phase_ == CallPhase::kHeld) {
+    SetHeldReason(0);
+    return;
+  }
+  StopWrapUpTime();
+  SetAgentState(kReadyState);
+}
+
+void DeskSession::NotReady(int code) {
+  if (phase_ == CallPhase::kTalking || phase_ == CallPhase::kHeld) {
+    SetHeldReason(code);
+    return;
+  }
+  StopWrapUpTime();
+  SetAgentState(code);
 }
 
 void DeskSession::RefreshColleagues() {
@@ -300,7 +441,7 @@ void DeskSession::RefreshColleagues() {
         NotePending();
         if (a.code < 1) {
           emit commandFailed(QStringLiteral("상담원 목록"), a.code,
-                             a.code == 0 ? QStringLiteral("CTI 서버의 응답이 없습니다.") : Text(a.text));
+                             Text(a.text));
           return;
         }
         emit colleagues(a.list);
@@ -309,7 +450,11 @@ void DeskSession::RefreshColleagues() {
 }
 
 void DeskSession::OnRingBegin(int event) {
-  SetPhase(CallPhase::kRinging);
+  Feed(CallInput::kRing);
+  NewCall();
+  call_.began = QDateTime::currentDateTime();
+  call_.direction = CallDirection::kInbound;
+  const int serial = ++ringSerial_;
   const auto store = static_cast<std::int16_t>(event);
   control_->Run(
       [store](host::TKavlonClient& c) {
@@ -317,14 +462,19 @@ void DeskSession::OnRingBegin(int event) {
         r.callId = c.GetCallID();
         const int n = std::min(c.GetItemCount(store), kMaxRingFields);
         for (int i = 1; i <= n; ++i) r.fields.push_back(c.GetField(store, static_cast<std::int16_t>(i)));
-        c.PlaySound(1);  // rings until answered; Offhook stops it
+        c.PlaySound(1);  // rings until answered; Offhook stops it, and so does the machine
         return r;
       },
-      [this](const RingInfo& r) {
+      [this, serial](const RingInfo& r) {
         NotePending();
-        if (phase_ != CallPhase::kRinging) return;  // the ring ended while it was read
+        // A later ring has its own data; a ring that ended while it was read keeps none.
+        if (serial != ringSerial_ || phase_ == CallPhase::kIdle || phase_ == CallPhase::kEnded) return;
         ring_ = r;
-        emit ringing(ring_);
+        call_.callId = r.callId;
+        call_.fields = r.fields;
+        callIdKnown_ = true;
+        if (phase_ == CallPhase::kRinging) emit ringing(ring_);
+        else emit wrapUpChanged();  // answered on the set meanwhile: the panel shows who it is
       });
   NoteQueued();
 }
@@ -335,14 +485,15 @@ void DeskSession::OnRingStop() {
     return;
   }
   ownHangUp_.invalidate();
-  // The control stops its ring on a successful answer only; a caller who gives up stops it here.
-  if (phase_ == CallPhase::kRinging) control_->Run([](host::TKavlonClient& c) { c.PlaySound(0); });
-  SetPhase(CallPhase::kIdle);
+  Feed(CallInput::kServerHangUp);
 }
 
 void DeskSession::OnStatusUpdate() {
   lastStatus_.restart();
-  if (link_ == Link::kLost) SetLink(Link::kSignedIn);
+  if (link_ == Link::kLost) {
+    SetLink(Link::kSignedIn);
+    emit reconnected();
+  }
   if (link_ != Link::kSignedIn) return;
   // The colleagues' states age too; every fifth status round reads them again.
   if (++statusRounds_ % kColleagueRounds == 0) RefreshColleagues();

@@ -4,7 +4,9 @@
 // there and its answer comes back here, on the GUI thread, in the order of the calls.
 //
 // The session keeps what the window shows: the link to the server, the agent's state and
-// since when, the call's phase, the ring's data, the queue figures and the colleagues. A
+// since when, the call's phase (call_machine.h, fed by every ring, hang-up, agent state and
+// link change), the ring's data, the wrap-up of the call that ended, a not-ready reason held
+// for the end of the call, the calls of the day, the queue figures and the colleagues. A
 // command the control answers with anything but success comes back through commandFailed
 // with the control's own text for it; commands asked for while others are still waiting are
 // queued behind them (Pending() says how many wait), never dropped.
@@ -25,6 +27,9 @@
 #include <vector>
 
 #include "control_thread.h"
+#include "session/call_machine.h"
+#include "session/call_record.h"
+#include "session/desk_settings.h"
 
 namespace desk {
 
@@ -37,7 +42,6 @@ struct SignInData {
 };
 
 enum class Link { kSignedOut, kConnecting, kSignedIn, kLost };
-enum class CallPhase { kIdle, kRinging, kTalking, kHeld };
 
 struct RingInfo {
   QByteArray callId;              // CP949, as the control gives it
@@ -74,6 +78,7 @@ class DeskSession : public QObject {
   static constexpr int kLostAfterMs = 7000;
   static constexpr int kMaxRingFields = 16;
   static constexpr int kMaxColleagues = 500;
+  static constexpr std::size_t kMaxKeptCalls = 2000;
 
   // Creates the control on its thread by class ID or ProgID; controlMissing says why not.
   void Create(const std::string& classIdOrProgId);
@@ -90,17 +95,45 @@ class DeskSession : public QObject {
   void Transfer(const QByteArray& target);
   void Conference(const QByteArray& target);
   void SetAgentState(int code);
+  // F5: ready; during a call it takes back a reason held for the call's end, and during a
+  // wrap-up time it ends that time early.
+  void Ready();
+  // F6 and a reason: during a call the reason is held and set when the call ends; otherwise
+  // it is set at once (and ends a wrap-up time).
+  void NotReady(int code);
   void RefreshColleagues();
+
+  // The settings of the wrap-up after a call.
+  void SetSettings(const DeskSettings& settings) { settings_ = settings; }
+  const DeskSettings& settings() const { return settings_; }
+  // What the agent has chosen and written so far for the call, during it or after it; kept
+  // with it.
+  void EditWrapUp(const QString& code, const QString& note);
+  // The agent is done with the ended call: it is kept and the panel is free.
+  void FinishWrapUp();
 
   Link link() const { return link_; }
   CallPhase phase() const { return phase_; }
   int state() const { return state_; }
   // Milliseconds in the present state and in the present call (-1: no call).
   qint64 StateMs() const { return stateClock_.isValid() ? stateClock_.elapsed() : 0; }
-  qint64 CallMs() const { return callClock_.isValid() ? callClock_.elapsed() : -1; }
+  // An ended call shows the time it lasted.
+  qint64 CallMs() const;
   bool muted() const { return muted_; }
   int Pending() const { return control_->Pending(); }
   const RingInfo& ring() const { return ring_; }
+  // The call on the panel (ringing, up or ended); callIdKnown is false for a call that came
+  // up without a ring before it.
+  const CallRecord& call() const { return call_; }
+  bool callIdKnown() const { return callIdKnown_; }
+  // Changes whenever the panel's call is another one.
+  int callSerial() const { return callSerial_; }
+  // The not-ready reason held for the end of the call (0: none).
+  int heldReason() const { return heldReason_; }
+  // Milliseconds left of the wrap-up time (-1: none running).
+  qint64 WrapUpLeftMs() const;
+  // The rings nobody took and the calls that ended, oldest first, at most kMaxKeptCalls.
+  const std::vector<CallRecord>& kept() const { return kept_; }
   QByteArray agentName() const { return agentName_; }
   QByteArray groupName() const { return groupName_; }
 
@@ -117,6 +150,11 @@ class DeskSession : public QObject {
   void queueFigures(const desk::QueueFigures& figures);
   void colleagues(const std::vector<desk::Colleague>& list);
   void pendingChanged(int pending);
+  // The link is back after a loss (the control logged in again, or the server answers again).
+  void reconnected();
+  void heldReasonChanged(int code);
+  void wrapUpChanged();
+  void callKept(const desk::CallRecord& call);
 
  private:
   struct Result {
@@ -127,7 +165,14 @@ class DeskSession : public QObject {
   void Command(const QString& name, std::function<int(host::TKavlonClient&)> call,
                std::function<void()> onSuccess = {});
   void SetLink(Link link);
-  void SetPhase(CallPhase phase);
+  void Feed(CallInput input);
+  void BeginCall(CallPhase before, CallInput input);
+  void NewCall();
+  void EndCall();
+  void Keep(CallRecord record);
+  void AfterCall();
+  void StopWrapUpTime();
+  void SetHeldReason(int code);
   void SetState(int code);
   void OnRingBegin(int event);
   void OnRingStop();
@@ -143,6 +188,18 @@ class DeskSession : public QObject {
   QElapsedTimer lastStatus_;
   QElapsedTimer stateClock_;
   QElapsedTimer callClock_;
+  QElapsedTimer holdClock_;
+  qint64 heldMs_ = 0;
+  QTimer wrapUpTimer_;
+  QElapsedTimer wrapUpClock_;
+  DeskSettings settings_;
+  CallRecord call_;
+  bool callIdKnown_ = false;
+  bool wrapUpOpen_ = false;  // call_ is an ended call whose wrap-up is on the panel
+  int ringSerial_ = 0;
+  int callSerial_ = 0;
+  int heldReason_ = 0;
+  std::vector<CallRecord> kept_;
   // Since this desk's own hang-up or transfer ended the call: the server's OnHangup for it may
   // come after the next call has begun, and must not end that one.
   QElapsedTimer ownHangUp_;
@@ -168,3 +225,4 @@ class DeskSession : public QObject {
 
 Q_DECLARE_METATYPE(desk::Link)
 Q_DECLARE_METATYPE(desk::CallPhase)
+Q_DECLARE_METATYPE(desk::CallRecord)

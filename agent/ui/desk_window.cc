@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
@@ -21,12 +22,15 @@
 #include <cstdio>
 
 #include "session/caller_text.h"
+#include "session/command_text.h"
+#include "session/desk_settings.h"
 #include "settings/settings.h"
 #include "settings/text_cp949.h"
 #include "ui/colleagues_panel.h"
 #include "ui/dial_pad.h"
 #include "ui/sign_in_dialog.h"
 #include "ui/state_badge.h"
+#include "ui/wrap_up_panel.h"
 
 namespace desk {
 namespace {
@@ -48,12 +52,16 @@ QByteArray Cp949(const QString& text) { return QByteArray::fromStdString(vantrik
 QPushButton* ActionButton(QAction* action, QWidget* parent) {
   auto* b = new QPushButton(parent);
   b->setObjectName(action->objectName() + "Button");
-  b->setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab like every control; the action's own key works wherever the focus is.
+  b->setFocusPolicy(Qt::StrongFocus);
+  b->setAutoDefault(false);
   b->setMinimumHeight(34);
   auto mirror = [b, action] {
     const QString keys = action->shortcut().toString(QKeySequence::NativeText);
     const QString text = keys.isEmpty() ? action->text() : action->text() + " (" + keys + ")";
     if (b->text() != text) b->setText(text);
+    if (b->accessibleName() != action->text()) b->setAccessibleName(action->text());
+    if (b->accessibleDescription() != keys) b->setAccessibleDescription(keys);
     b->setEnabled(action->isEnabled());
   };
   QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
@@ -73,6 +81,12 @@ DeskWindow::DeskWindow(const Options& options, QWidget* parent)
   vantrik::LoadSettings(config, &colours_);
   Build();
   BuildMenus();
+  std::vector<std::string> problems;
+  const std::string settingsPath = options_.settingsPath.empty() ? DeskSettingsPath() : options_.settingsPath;
+  const DeskSettings settings = LoadDeskSettings(settingsPath, &problems);
+  session_->SetSettings(settings);
+  wrapUp_->SetCodes(settings.wrapUpCodes);
+  for (const std::string& p : problems) Say(QStringLiteral("설정 파일: ") + QString::fromStdString(p), true);
 
   connect(session_, &DeskSession::controlMissing, this, [this](const QString& why) {
     Say(QStringLiteral("상담원 컨트롤(Telvoq)을 만들 수 없습니다: %1. 컨트롤을 등록하여 주십시오: "
@@ -96,12 +110,16 @@ DeskWindow::DeskWindow(const Options& options, QWidget* parent)
     if (link == Link::kLost) Say(QStringLiteral("CTI 서버와의 연결이 끊겼습니다. 컨트롤이 다시 연결되면 스스로 재로그인합니다."), true);
     Refresh();
   });
+  connect(session_, &DeskSession::reconnected, this, [this] {
+    Say(QStringLiteral("CTI 서버에 다시 연결되었습니다"), false);
+    Refresh();
+  });
   connect(session_, &DeskSession::refused, this, [this](int code, const QString& text) {
     Say(QStringLiteral("로그인 실패 (%1): %2").arg(code).arg(text), true);
     Refresh();
   });
   connect(session_, &DeskSession::commandFailed, this, [this](const QString& command, int code, const QString& text) {
-    Say(QStringLiteral("%1 실패 (%2): %3").arg(command).arg(code).arg(text), true);
+    Say(CommandFailureText(command, code, text), true);
   });
   connect(session_, &DeskSession::stateChanged, this, [this](int) { Refresh(); });
   // A ring or a call takes the keyboard back from the number fields, so that the digits go out
@@ -118,6 +136,12 @@ DeskWindow::DeskWindow(const Options& options, QWidget* parent)
     ShowRing(r);
     Notify();
   });
+  connect(session_, &DeskSession::wrapUpChanged, this, &DeskWindow::Refresh);
+  connect(session_, &DeskSession::heldReasonChanged, this, [this](int code) {
+    if (code != 0) Say(QStringLiteral("통화가 끝나면 %1(으)로 바뀝니다. F5: 취소").arg(StateText(code)), false);
+    Refresh();
+  });
+  connect(wrapUp_, &WrapUpPanel::edited, session_, &DeskSession::EditWrapUp);
   connect(session_, &DeskSession::queueFigures, colleagues_, &ColleaguesPanel::ShowQueue);
   connect(session_, &DeskSession::colleagues, colleagues_, &ColleaguesPanel::ShowColleagues);
   connect(session_, &DeskSession::pendingChanged, this, [this](int n) {
@@ -171,31 +195,38 @@ void DeskWindow::Build() {
     addAction(a);
     return a;
   };
-  signIn_ = make("signIn", QStringLiteral("로그인"), QKeySequence());
-  signOut_ = make("signOut", QStringLiteral("로그아웃"), QKeySequence());
+  signIn_ = make("signIn", QStringLiteral("로그인"), QKeySequence(Qt::CTRL | Qt::Key_L));
+  signOut_ = make("signOut", QStringLiteral("로그아웃"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
   answer_ = make("answer", QStringLiteral("받기"), QKeySequence(Qt::Key_F2));
   hangUp_ = make("hangUp", QStringLiteral("끊기"), QKeySequence(Qt::Key_F3));
   hold_ = make("hold", QStringLiteral("보류"), QKeySequence(Qt::Key_F4));
   ready_ = make("ready", QStringLiteral("대기"), QKeySequence(Qt::Key_F5));
   notReady_ = make("notReady", QStringLiteral("이석"), QKeySequence(Qt::Key_F6));
   transfer_ = make("transfer", QStringLiteral("호전환"), QKeySequence(Qt::Key_F7));
-  conference_ = make("conference", QStringLiteral("3자통화"), QKeySequence());
-  mute_ = make("mute", QStringLiteral("음소거"), QKeySequence());
-  makeCall_ = make("makeCall", QStringLiteral("걸기"), QKeySequence());
-  reasons_ = new QMenu(QStringLiteral("이석 사유"), this);
+  conference_ = make("conference", QStringLiteral("3자통화"), QKeySequence(Qt::Key_F8));
+  mute_ = make("mute", QStringLiteral("음소거"), QKeySequence(Qt::Key_F9));
+  makeCall_ = make("makeCall", QStringLiteral("걸기"), QKeySequence(Qt::Key_F12));
+  finishWrapUp_ = make("finishWrapUp", QStringLiteral("후처리 완료"), QKeySequence(Qt::CTRL | Qt::Key_S));
+  quit_ = make("quit", QStringLiteral("종료"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  reasons_ = new QMenu(QStringLiteral("이석 사유(&R)"), this);
   reasons_->setObjectName("reasons");
   int n = 0;
   for (const StateChoice& r : kNotReadyReasons) {
     auto* a = reasons_->addAction(QStringLiteral("&%1 %2").arg(++n).arg(QString::fromUtf8(r.utf8)));
     a->setObjectName(QStringLiteral("reason_%1").arg(r.code));
     const int code = r.code;
-    connect(a, &QAction::triggered, this, [this, code] { session_->SetAgentState(code); });
+    connect(a, &QAction::triggered, this, [this, code] { session_->NotReady(code); });
     reasonActions_.push_back(a);
   }
 
   stateButtons->addWidget(ActionButton(ready_, central));
   notReadyButton_ = ActionButton(notReady_, central);
   stateButtons->addWidget(notReadyButton_);
+  heldReasonLabel_ = new QLabel(central);
+  heldReasonLabel_->setObjectName("heldReason");
+  heldReasonLabel_->setTextFormat(Qt::PlainText);
+  heldReasonLabel_->setStyleSheet("color: #e65100; font-weight: bold");
+  stateButtons->addWidget(heldReasonLabel_);
   stateButtons->addStretch();
   stateButtons->addWidget(ActionButton(signIn_, central));
   stateButtons->addWidget(ActionButton(signOut_, central));
@@ -247,12 +278,14 @@ void DeskWindow::Build() {
   number_->setObjectName("number");
   number_->setPlaceholderText(QStringLiteral("전화번호"));
   number_->setMaxLength(32);
+  number_->setAccessibleName(QStringLiteral("전화번호"));
   numbers->addWidget(number_);
   numbers->addWidget(ActionButton(makeCall_, call));
   target_ = new QLineEdit(call);
   target_->setObjectName("target");
   target_->setPlaceholderText(QStringLiteral("호전환 / 3자통화 대상 (내선)"));
   target_->setMaxLength(32);
+  target_->setAccessibleName(QStringLiteral("호전환 대상"));
   numbers->addWidget(target_);
   auto* transferRow = new QHBoxLayout();
   transferRow->addWidget(ActionButton(transfer_, call));
@@ -261,6 +294,8 @@ void DeskWindow::Build() {
   numbers->addStretch();
   dialRow->addLayout(numbers, 1);
   callBox->addLayout(dialRow);
+  wrapUp_ = new WrapUpPanel(finishWrapUp_, call);
+  callBox->addWidget(wrapUp_);
   callBox->addStretch();
 
   colleagues_ = new ColleaguesPanel(split);
@@ -281,18 +316,31 @@ void DeskWindow::Build() {
   pendingLabel_ = new QLabel(this);
   pendingLabel_->setObjectName("pendingLabel");
   statusBar()->addPermanentWidget(pendingLabel_);
-  statusBar()->showMessage(QStringLiteral("F2 받기 · F3 끊기 · F4 보류 · F5 대기 · F6 이석 · F7 호전환 · 통화 중 0-9 * # 다이얼"));
+  auto* keyLine = new QLabel(KeyLine(), this);
+  keyLine->setObjectName("keyLine");
+  keyLine->setTextFormat(Qt::PlainText);
+  statusBar()->addWidget(keyLine, 1);
 
   connect(signIn_, &QAction::triggered, this, &DeskWindow::OpenSignIn);
   connect(signOut_, &QAction::triggered, this, [this] {
+    if (!MayEndCall()) return;
     session_->SignOut();
     Say(QStringLiteral("로그아웃하였습니다."), false);
+  });
+  connect(quit_, &QAction::triggered, this, &QWidget::close);
+  connect(finishWrapUp_, &QAction::triggered, this, [this] {
+    session_->FinishWrapUp();
+    wrapUp_->Reset();
+    centralWidget()->setFocus();
   });
   connect(answer_, &QAction::triggered, session_, &DeskSession::Answer);
   connect(hangUp_, &QAction::triggered, session_, &DeskSession::HangUp);
   connect(hold_, &QAction::triggered, session_, &DeskSession::ToggleHold);
   connect(mute_, &QAction::triggered, session_, &DeskSession::ToggleMute);
-  connect(ready_, &QAction::triggered, this, [this] { session_->SetAgentState(kReadyState); });
+  connect(ready_, &QAction::triggered, this, [this] {
+    if (session_->heldReason() != 0) Say(QStringLiteral("통화 후 휴식을 취소하였습니다."), false);
+    session_->Ready();
+  });
   connect(notReady_, &QAction::triggered, this, [this] {
     reasons_->popup(notReadyButton_->mapToGlobal(QPoint(0, notReadyButton_->height())));
     reasons_->setActiveAction(reasons_->actions().value(0));
@@ -319,18 +367,18 @@ void DeskWindow::Build() {
 }
 
 void DeskWindow::BuildMenus() {
-  QMenu* agent = menuBar()->addMenu(QStringLiteral("상담원"));
+  QMenu* agent = menuBar()->addMenu(QStringLiteral("상담원(&A)"));
   agent->addAction(signIn_);
   agent->addAction(signOut_);
   agent->addSeparator();
-  QAction* quit = agent->addAction(QStringLiteral("종료"), this, &QWidget::close);
-  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  QMenu* state = menuBar()->addMenu(QStringLiteral("상태"));
+  agent->addAction(quit_);
+  QMenu* state = menuBar()->addMenu(QStringLiteral("상태(&S)"));
   state->addAction(ready_);
   state->addAction(notReady_);
   state->addMenu(reasons_);
-  QMenu* calls = menuBar()->addMenu(QStringLiteral("통화"));
-  for (QAction* a : {answer_, hangUp_, hold_, mute_, transfer_, conference_, makeCall_}) calls->addAction(a);
+  QMenu* calls = menuBar()->addMenu(QStringLiteral("통화(&C)"));
+  for (QAction* a : {answer_, hangUp_, hold_, mute_, transfer_, conference_, makeCall_, finishWrapUp_})
+    calls->addAction(a);
   calls->addSeparator();
   QAction* digits = calls->addAction(QStringLiteral("통화 중 다이얼: 0-9, *, #"));
   digits->setEnabled(false);
@@ -401,16 +449,38 @@ void DeskWindow::Key(QChar key) {
     session_->SendDigits(QByteArray(1, static_cast<char>(key.toLatin1())));
     return;
   }
-  if (session_->link() == Link::kSignedIn) number_->insert(QString(key));
+  if (session_->link() != Link::kSignedIn) return;
+  // The number typed goes where Enter then dials it.
+  number_->insert(QString(key));
+  if (!number_->hasFocus()) number_->setFocus(Qt::ShortcutFocusReason);
 }
 
-void DeskWindow::ShowRing(const RingInfo& ring) {
-  callId_->setText(QStringLiteral("콜 ID: ") + PlainField(ring.callId, kCallIdChars));
+void DeskWindow::ShowRing(const RingInfo&) { ShowCall(); }
+
+// Who the call on the panel is with: the ring's call ID and caller's data, which stay through
+// the call and its wrap-up; a call that came up without a ring says its caller is unknown.
+void DeskWindow::ShowCall() {
+  const CallPhase phase = session_->phase();
+  if (phase == CallPhase::kIdle) {
+    Text(callId_, QString());
+    Text(ringData_, QString());
+    return;
+  }
+  const CallRecord& call = session_->call();
+  QString id;
+  if (call.direction == CallDirection::kOutbound)
+    id = QStringLiteral("발신 번호: ") + PlainField(call.number, kCallIdChars);
+  else if (session_->callIdKnown())
+    id = QStringLiteral("콜 ID: ") + PlainField(call.callId, kCallIdChars);
+  else if (phase != CallPhase::kRinging)
+    id = QStringLiteral("콜 ID: 알 수 없음");
+  Text(callId_, id);
   QStringList lines;
-  for (std::size_t i = 0; i < ring.fields.size() && i < 6; ++i)
-    lines << QStringLiteral("정보 %1: %2").arg(i + 1).arg(PlainField(ring.fields[i], kFieldChars));
-  if (ring.fields.size() > 6) lines << QStringLiteral("… (%1개 더)").arg(ring.fields.size() - 6);
-  ringData_->setText(lines.isEmpty() ? QStringLiteral("고객 정보 없음") : lines.join('\n'));
+  for (std::size_t i = 0; i < call.fields.size() && i < 6; ++i)
+    lines << QStringLiteral("정보 %1: %2").arg(i + 1).arg(PlainField(call.fields[i], kFieldChars));
+  if (call.fields.size() > 6) lines << QStringLiteral("… (%1개 더)").arg(call.fields.size() - 6);
+  const bool known = session_->callIdKnown() || call.direction == CallDirection::kOutbound;
+  Text(ringData_, !lines.isEmpty() ? lines.join('\n') : known || phase != CallPhase::kRinging ? QStringLiteral("고객 정보 없음") : QString());
 }
 
 void DeskWindow::Notify() {
@@ -438,16 +508,21 @@ void DeskWindow::Refresh() {
   colleagues_->SetSignedIn(link == Link::kSignedIn);
 
   const CallPhase phase = session_->phase();
-  static const char* const kPhases[] = {"통화 없음", "전화가 왔습니다", "통화 중", "보류 중"};
+  static const char* const kPhases[] = {"통화 없음", "전화가 왔습니다", "통화 중", "보류 중", "통화 종료 · 후처리"};
   Text(callTitle_, QString::fromUtf8(kPhases[static_cast<int>(phase)]) +
                       (session_->muted() ? QStringLiteral(" · 음소거") : QString()));
   Style(callTitle_, phase == CallPhase::kRinging ? "color: #e65100" : phase == CallPhase::kHeld ? "color: #6a1b9a" : "");
   const qint64 callMs = session_->CallMs();
   Text(callTimer_, callMs >= 0 ? QTime(0, 0).addMSecs(callMs).toString("HH:mm:ss") : QString());
-  if (phase == CallPhase::kIdle) {
-    callId_->clear();
-    ringData_->clear();
+  ShowCall();
+  const bool callOpen = phase == CallPhase::kTalking || phase == CallPhase::kHeld || phase == CallPhase::kEnded;
+  if (session_->callSerial() != shownCall_) {
+    shownCall_ = session_->callSerial();
+    wrapUp_->Reset();  // what was typed belongs to the call before, which has kept it
   }
+  wrapUp_->Show(callOpen, session_->WrapUpLeftMs());
+  const int held = session_->heldReason();
+  Text(heldReasonLabel_, held != 0 ? QStringLiteral("통화 후 휴식 · %1").arg(StateText(held)) : QString());
   const QString holdText = phase == CallPhase::kHeld ? QStringLiteral("재개") : QStringLiteral("보류");
   if (hold_->text() != holdText) hold_->setText(holdText);
   const QString muteText = session_->muted() ? QStringLiteral("음소거 해제") : QStringLiteral("음소거");
@@ -462,19 +537,49 @@ void DeskWindow::UpdateEnabled() {
   signIn_->setEnabled(session_->link() == Link::kSignedOut && !controlMissing_);
   signOut_->setEnabled(session_->link() != Link::kSignedOut);
   answer_->setEnabled(on && phase == CallPhase::kRinging);
-  hangUp_->setEnabled(on && phase != CallPhase::kIdle);
+  hangUp_->setEnabled(on && (phase == CallPhase::kRinging || inCall));
   hold_->setEnabled(on && inCall);
   mute_->setEnabled(on && inCall);
   transfer_->setEnabled(on && inCall);
   conference_->setEnabled(on && inCall);
-  makeCall_->setEnabled(on && phase == CallPhase::kIdle);
+  makeCall_->setEnabled(on && (phase == CallPhase::kIdle || phase == CallPhase::kEnded));
+  finishWrapUp_->setEnabled(phase == CallPhase::kEnded);
   ready_->setEnabled(on);
   notReady_->setEnabled(on);
   for (QAction* a : reasonActions_) a->setEnabled(on);
   pad_->setEnabled(on);
 }
 
+bool DeskWindow::MayEndCall() {
+  const CallPhase phase = session_->phase();
+  if (session_->link() == Link::kSignedOut ||
+      (phase != CallPhase::kRinging && phase != CallPhase::kTalking && phase != CallPhase::kHeld))
+    return true;
+  QMessageBox box(QMessageBox::Question, windowTitle(), QStringLiteral("통화 중입니다. 종료할까요?"), QMessageBox::NoButton,
+                  this);
+  box.setObjectName("endCallQuestion");
+  QPushButton* yes = box.addButton(QStringLiteral("예"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("아니요"), QMessageBox::NoRole);
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+QString DeskWindow::KeyLine() const {
+  QStringList parts;
+  for (QAction* a : {answer_, hangUp_, hold_, ready_, notReady_, transfer_, conference_, mute_, makeCall_,
+                     finishWrapUp_, signIn_, signOut_})
+    parts << a->shortcut().toString(QKeySequence::NativeText) + " " + a->text();
+  parts << QStringLiteral("통화 중 0-9 * # 다이얼, 그 밖에는 번호 입력 후 Enter 걸기");
+  return parts.join(QStringLiteral(" · "));
+}
+
 void DeskWindow::closeEvent(QCloseEvent* event) {
+  if (!MayEndCall()) {
+    event->ignore();
+    return;
+  }
   if (session_->link() != Link::kSignedOut) session_->SignOut();
   event->accept();
 }

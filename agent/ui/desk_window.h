@@ -3,9 +3,13 @@
 // transfer and conference, the call timer), the colleagues and the queue figures, the
 // connection state, and a message line that says every refusal and failure once, as text.
 //
-// Keyboard first: F2 answer, F3 hang up, F4 hold / retrieve, F5 ready, F6 not ready (then the
-// reason), F7 transfer, and during a call the digits, * and # as tones. Commands that cannot
-// work while signed out are disabled.
+// Keyboard first: every action has a key, shown on its button and in the key line (F2 answer,
+// F3 hang up, F4 hold / retrieve, F5 ready, F6 not ready then the reason, F7 transfer, F8
+// conference, F9 mute, F12 or Enter dial, Ctrl+S close the wrap-up, Ctrl+L / Ctrl+Shift+L
+// sign in and out); during a call the digits, * and # go out as tones, otherwise into the
+// number field. Every control is reached with Tab and has an accessible name. Commands that
+// cannot work while signed out are disabled. Quitting, closing or signing out during a ring or
+// a call asks first.
 //
 // The window owns its DeskSession and with it the control; closing the window logs out.
 #pragma once
@@ -31,6 +35,7 @@ class ColleaguesPanel;
 class DialPad;
 class SignInDialog;
 class StateBadge;
+class WrapUpPanel;
 
 class DeskWindow : public QMainWindow {
   Q_OBJECT
@@ -38,6 +43,7 @@ class DeskWindow : public QMainWindow {
   struct Options {
     std::string control = "{6D93F0B2-57A1-4C8E-9B3D-A41E6F2C0857}";  // class ID (or ProgID)
     std::string configPath;  // Config.ini with the agent colour pairs; empty: the console's
+    std::string settingsPath;  // the desk's settings (desk_settings.h); empty: DeskSettingsPath()
   };
   explicit DeskWindow(const Options& options, QWidget* parent = nullptr);
   ~DeskWindow() override;
@@ -62,6 +68,10 @@ class DeskWindow : public QMainWindow {
   void TransferTo(bool conference);
   void Key(QChar key);
   void Notify();
+  void ShowCall();
+  // During a ring or a call: asks whether to end it anyway; true to go on.
+  bool MayEndCall();
+  QString KeyLine() const;
 
   Options options_;
   vantrik::ConsoleState colours_;
@@ -80,6 +90,9 @@ class DeskWindow : public QMainWindow {
   QLabel* ringData_;
   QLabel* messageLine_;
   QLabel* pendingLabel_;
+  QLabel* heldReasonLabel_;
+  WrapUpPanel* wrapUp_;
+  int shownCall_ = 0;
   QLineEdit* number_;
   QLineEdit* target_;
   DialPad* pad_;
@@ -98,6 +111,8 @@ class DeskWindow : public QMainWindow {
   QAction* transfer_;
   QAction* conference_;
   QAction* makeCall_;
+  QAction* finishWrapUp_;
+  QAction* quit_;
   QList<QAction*> reasonActions_;
 };
 

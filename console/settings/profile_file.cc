@@ -79,8 +79,19 @@ bool ProfileFile::Load(const std::string& path) {
   lines_.clear();
   std::ifstream in(path, std::ios::binary);
   if (!in) return access(path.c_str(), F_OK) != 0;
-  std::string line, section;
-  while (std::getline(in, line)) {
+  std::ostringstream all;
+  all << in.rdbuf();
+  Parse(all.str());
+  return true;
+}
+
+void ProfileFile::Parse(std::string_view text) {
+  lines_.clear();
+  std::string section;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string line(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     Line l;
     l.text = line;
@@ -98,7 +109,6 @@ bool ProfileFile::Load(const std::string& path) {
     }
     lines_.push_back(std::move(l));
   }
-  return true;
 }
 
 const std::string* ProfileFile::Find(const std::string& section, const std::string& key) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrik {
@@ -13,6 +14,8 @@ class ProfileFile {
  public:
   // A missing file is an empty profile; false only when the file exists but cannot be read.
   bool Load(const std::string& path);
+  // The same from the file's bytes, already read.
+  void Parse(std::string_view text);
   // Writes atomically (temporary file and rename); *error gets the reason on failure.
   bool Save(const std::string& path, std::string* error) const;
 

@@ -93,7 +93,7 @@ TEST_F(DeskAndConsoleTest, TheConsolesTileFollowsTheDesksClicks) {
   EXPECT_EQ(s.state(), 4);
 
   QTest::keyClick(desk_.get(), Qt::Key_F3);
-  ASSERT_TRUE(RunUntil([&] { return s.phase() == desk::CallPhase::kIdle; }, 5000));
+  ASSERT_TRUE(RunUntil([&] { return s.phase() == desk::CallPhase::kEnded; }, 5000));
   desk_->findChild<QAction*>("reason_11")->trigger();
   ASSERT_TRUE(TileSays("휴식")) << Tile();
 }

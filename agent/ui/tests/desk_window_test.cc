@@ -1,7 +1,8 @@
 // The desk as an agent uses it, offscreen, with the real control against cti-sim: sign in,
 // a ring with hostile caller data, answer, hold, digits, hang up, make call, transfer, state
 // changes by key; a refused login said once; a control that is not registered; a silent
-// server that never freezes the window and a close that ends while a call hangs.
+// server that never freezes the window and a close that ends while a call hangs. The call's
+// whole way is in desk_call_test.cc.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,94 +15,11 @@
 #include <functional>
 #include <memory>
 
-#include "module_test_dir.h"
-#include "shell_integration_support.h"
-#include "ui/desk_window.h"
+#include "desk_test_fixture.h"
 #include "ui/state_badge.h"
 
 namespace desk {
 namespace {
-
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "desk_window_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
-}
-
-// The caller's data holds markup, control characters and a text longer than its field.
-const char kScenario[] =
-    "agent  a1  1234  김민준  G1  고객상담팀  3101\n"
-    "agent  a2  1234  이서연  G1  고객상담팀  3102\n"
-    "agent  a3  1234  박지훈  G1  고객상담팀  3103\n"
-    "login-fail a3 -5\n"
-    "ring   a1  1500  C0001  0212345678  1588  "
-    "\"<b>VIP</b><img src=x onerror=alert(1)>~홍길동~0123456789012345678901234567890123456789012345\"\n"
-    "waiting 3\n";
-
-class DeskWindowTest : public ModuleTestDir {
- protected:
-  void SetUp() override {
-    App();
-    ModuleTestDir::SetUp();
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    integ::Child regsvr({REGSVR_PATH, TELVOQ_MODULE_PATH}, dir_ + "/regsvr.out", dir_ + "/regsvr.err");
-    ASSERT_EQ(regsvr.Wait(), 0) << regsvr.Out() << regsvr.Err();
-  }
-
-  void StartSim(const std::vector<std::string>& options = {}) {
-    std::ofstream(dir_ + "/sim.scenario") << kScenario;
-    sim_ = integ::StartCtiSim(dir_ + "/sim.scenario", options, dir_ + "/sim", 0, &port_);
-    ASSERT_GT(port_, 0);
-  }
-
-  std::unique_ptr<DeskWindow> Open(const std::string& control = "{6D93F0B2-57A1-4C8E-9B3D-A41E6F2C0857}") {
-    DeskWindow::Options o;
-    o.control = control;
-    o.configPath = dir_ + "/no-Config.ini";
-    auto w = std::make_unique<DeskWindow>(o);
-    w->show();
-    w->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get(), 5000));
-    return w;
-  }
-
-  SignInData As(const char* agent, int extension) const {
-    SignInData d;
-    d.host = "127.0.0.1";
-    d.port = port_;
-    d.agentId = agent;
-    d.password = "1234";
-    d.extension = extension;
-    return d;
-  }
-
-  static bool RunUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-      if (t.elapsed() > ms) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(2);
-    }
-    return true;
-  }
-  static void Pump(int ms) { RunUntil([] { return false; }, ms); }
-  bool SimSays(const std::string& text, int times = 1) {
-    return RunUntil([&] { return integ::Child::Count(sim_->Out(), text) >= times; }, 10000);
-  }
-  // Where a key typed on the keyboard goes: the focused widget, else the window.
-  static QWidget* Focus(DeskWindow& w) {
-    QWidget* f = QApplication::focusWidget();
-    return f != nullptr ? f : &w;
-  }
-  static QString LabelText(DeskWindow& w, const char* name) { return w.findChild<QLabel*>(name)->text(); }
-  static QAction* Action(DeskWindow& w, const char* name) { return w.findChild<QAction*>(name); }
-
-  std::unique_ptr<integ::Child> sim_;
-  int port_ = 0;
-};
 
 TEST_F(DeskWindowTest, AnAgentSignsInTakesTheRingAndWorksTheCallByKeys) {
   StartSim();
@@ -157,8 +75,9 @@ TEST_F(DeskWindowTest, AnAgentSignsInTakesTheRingAndWorksTheCallByKeys) {
 
   QTest::keyClick(Focus(*w), Qt::Key_F3);
   EXPECT_TRUE(SimSays("Hangup -> 1"));
-  ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kIdle; }, 5000));
-  EXPECT_TRUE(LabelText(*w, "callId").isEmpty());
+  // The call ended keeps its caller on the panel for the wrap-up.
+  ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kEnded; }, 5000));
+  EXPECT_EQ(LabelText(*w, "callId"), QString("콜 ID: C0001"));
 
   // A call out, then transferred to the colleague typed as the target.
   w->findChild<QLineEdit*>("number")->setText("0212345678");
@@ -174,7 +93,8 @@ TEST_F(DeskWindowTest, AnAgentSignsInTakesTheRingAndWorksTheCallByKeys) {
   QTest::keyClick(Focus(*w), Qt::Key_F7);
   EXPECT_TRUE(SimSays("TransferEx strTarget=[3102] iMode=[1] -> 1")) << sim_->Out();
   EXPECT_TRUE(w->message().contains("호전환 요청: 3102")) << w->message().toStdString();
-  ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kIdle; }, 5000));
+  ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kEnded; }, 5000));
+  EXPECT_EQ(LabelText(*w, "callId"), QString("발신 번호: 0212345678"));
 
   // Ready by key, then a break by its reason; the badge follows the server's state events.
   QTest::keyClick(Focus(*w), Qt::Key_F5);
