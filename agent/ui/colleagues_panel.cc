@@ -65,7 +65,10 @@ ColleaguesPanel::ColleaguesPanel(QWidget* parent) : QWidget(parent) {
   box->addWidget(table_, 1);
 
   connect(refresh_, &QPushButton::clicked, this, &ColleaguesPanel::refreshAsked);
-  connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+  refresh_->setAccessibleName(QStringLiteral("동료 목록 새로고침"));
+  table_->setAccessibleName(QStringLiteral("동료 상담원 목록"));
+  // A double click or Enter on a row picks the colleague, so the keyboard can too.
+  connect(table_, &QTableWidget::cellActivated, this, [this](int row, int) {
     if (QTableWidgetItem* ext = table_->item(row, 3)) emit targetPicked(ext->data(Qt::UserRole).toString());
   });
   SetSignedIn(false);

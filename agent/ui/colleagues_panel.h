@@ -1,5 +1,5 @@
 // The colleagues to transfer to and the queue: the agent list (ID, name, group, extension,
-// state) refreshed on request, a double click picking a colleague's extension as the
+// state) refreshed on request, a double click or Enter picking a colleague's extension as the
 // transfer target; above it the queue figures the status queries keep current.
 #pragma once
 

@@ -452,7 +452,8 @@ void DeskWindow::Key(QChar key) {
   if (session_->link() != Link::kSignedIn) return;
   // The number typed goes where Enter then dials it.
   number_->insert(QString(key));
-  if (!number_->hasFocus()) number_->setFocus(Qt::ShortcutFocusReason);
+  // (Not a shortcut's focus reason, which would select the digit for the next to replace.)
+  if (!number_->hasFocus()) number_->setFocus(Qt::OtherFocusReason);
 }
 
 void DeskWindow::ShowRing(const RingInfo&) { ShowCall(); }

@@ -14,7 +14,10 @@ DialPad::DialPad(QWidget* parent) : QWidget(parent) {
     const QChar key = keys.at(i);
     auto* b = new QPushButton(QString(key), this);
     b->setObjectName(QStringLiteral("dialKey_") + (key == '*' ? QStringLiteral("star") : key == '#' ? QStringLiteral("hash") : QString(key)));
-    b->setFocusPolicy(Qt::NoFocus);  // the keyboard's digits reach the pad through the window
+    // Reached with Tab; typed digits reach the pad through the window's keys wherever the focus is.
+    b->setFocusPolicy(Qt::TabFocus);
+    b->setAccessibleName(QStringLiteral("다이얼 ") +
+                         (key == '*' ? QStringLiteral("별표") : key == '#' ? QStringLiteral("우물 정자") : QString(key)));
     b->setMinimumSize(40, 30);
     connect(b, &QPushButton::clicked, this, [this, key] { emit digit(key); });
     grid->addWidget(b, i / 3, i % 3);

@@ -60,6 +60,11 @@ class DeskCallTest : public DeskTest {
     return QString();
   }
   QString Asked(std::size_t i) const { return i < questions_.size() ? *questions_[i] : QString(); }
+  // The window is in front again once the question has gone, as a desktop puts it back.
+  static void Activate(DeskWindow& w) {
+    w.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 5000));
+  }
 
   std::vector<std::shared_ptr<QString>> questions_;
 };
@@ -128,12 +133,14 @@ TEST_F(DeskCallTest, NothingEndsACallWithoutAskingFirst) {
   QTest::keyClick(Focus(*w), Qt::Key_Q, Qt::ControlModifier);
   EXPECT_EQ(Asked(0), QString("통화 중입니다. 종료할까요?"));
   EXPECT_TRUE(w->isVisible());
+  Activate(*w);
   QTest::keyClick(Focus(*w), Qt::Key_F2);
   ASSERT_TRUE(InPhase(*w, CallPhase::kTalking));
   AnswerTheQuestionWith(Qt::Key_Return);
   QTest::keyClick(Focus(*w), Qt::Key_Q, Qt::ControlModifier);
   EXPECT_EQ(Asked(1), QString("통화 중입니다. 종료할까요?"));
   EXPECT_TRUE(w->isVisible());
+  Activate(*w);
   // Signing out and closing the window ask the same.
   AnswerTheQuestionWith(Qt::Key_Escape);
   Action(*w, "signOut")->trigger();
@@ -197,11 +204,11 @@ TEST_F(DeskCallTest, ABreakChosenInACallIsSetWhenTheCallEnds) {
   EXPECT_TRUE(LabelText(*w, "heldReason").isEmpty());
   Action(*w, "reason_13")->trigger();
   Pump(500);
-  EXPECT_EQ(integ::Child::Count(sim_->Out(), "ChangeState"), 0) << "a break was set in the middle of a call";
+  EXPECT_EQ(integ::Child::Count(sim_->Out(), "ChangeState strStateCode="), 0) << "a break was set in the middle of a call";
   QTest::keyClick(Focus(*w), Qt::Key_F3);
   EXPECT_TRUE(SimSays("ChangeState strStateCode=[13] -> 1")) << sim_->Out();
   ASSERT_TRUE(RunUntil([&] { return s.state() == 13; }, 5000));
-  EXPECT_EQ(integ::Child::Count(sim_->Out(), "ChangeState"), 1) << sim_->Out();
+  EXPECT_EQ(integ::Child::Count(sim_->Out(), "ChangeState strStateCode="), 1) << sim_->Out();
   EXPECT_EQ(s.heldReason(), 0);
 }
 
