@@ -319,6 +319,11 @@ void DeskWindow::Build() {
   auto* keyLine = new QLabel(KeyLine(), this);
   keyLine->setObjectName("keyLine");
   keyLine->setTextFormat(Qt::PlainText);
+  // Every key in one line of a window 980 pixels wide: a little smaller than the rest.
+  QFont small = keyLine->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  keyLine->setFont(small);
+  keyLine->setToolTip(keyLine->text());
   statusBar()->addWidget(keyLine, 1);
 
   connect(signIn_, &QAction::triggered, this, &DeskWindow::OpenSignIn);
@@ -450,10 +455,11 @@ void DeskWindow::Key(QChar key) {
     return;
   }
   if (session_->link() != Link::kSignedIn) return;
-  // The number typed goes where Enter then dials it.
-  number_->insert(QString(key));
-  // (Not a shortcut's focus reason, which would select the digit for the next to replace.)
+  // The number typed goes where Enter then dials it. The field takes the keyboard before the
+  // digit goes in: on X11 the field's taking it dropped a digit inserted just before. (Not a
+  // shortcut's focus reason either, which would select the digit for the next to replace.)
   if (!number_->hasFocus()) number_->setFocus(Qt::OtherFocusReason);
+  number_->insert(QString(key));
 }
 
 void DeskWindow::ShowRing(const RingInfo&) { ShowCall(); }
@@ -572,7 +578,7 @@ QString DeskWindow::KeyLine() const {
   for (QAction* a : {answer_, hangUp_, hold_, ready_, notReady_, transfer_, conference_, mute_, makeCall_,
                      finishWrapUp_, signIn_, signOut_})
     parts << a->shortcut().toString(QKeySequence::NativeText) + " " + a->text();
-  parts << QStringLiteral("통화 중 0-9 * # 다이얼, 그 밖에는 번호 입력 후 Enter 걸기");
+  parts << QStringLiteral("0-9 * # 통화 중 다이얼 / 번호 입력 후 Enter");
   return parts.join(QStringLiteral(" · "));
 }
 

@@ -2,18 +2,18 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace desk {
 
 WrapUpPanel::WrapUpPanel(QAction* finish, QWidget* parent) : QGroupBox(QStringLiteral("후처리"), parent) {
   setObjectName("wrapUp");
-  auto* box = new QVBoxLayout(this);
-  auto* row = new QHBoxLayout();
+  // Two rows, so the panel costs the window little height: the code and the time left, then
+  // the note and the button that closes the wrap-up.
+  auto* grid = new QGridLayout(this);
   auto* codeLabel = new QLabel(QStringLiteral("처리 코드(&W)"), this);
   code_ = new QComboBox(this);
   code_->setObjectName("wrapUpCode");
@@ -22,17 +22,13 @@ WrapUpPanel::WrapUpPanel(QAction* finish, QWidget* parent) : QGroupBox(QStringLi
   time_ = new QLabel(this);
   time_->setObjectName("wrapUpTime");
   time_->setTextFormat(Qt::PlainText);
-  row->addWidget(codeLabel);
-  row->addWidget(code_, 1);
-  row->addWidget(time_);
-  box->addLayout(row);
-  note_ = new QPlainTextEdit(this);
+  auto* noteLabel = new QLabel(QStringLiteral("메모(&M)"), this);
+  note_ = new QLineEdit(this);
   note_->setObjectName("wrapUpNote");
   note_->setAccessibleName(QStringLiteral("상담 메모"));
   note_->setPlaceholderText(QStringLiteral("상담 메모"));
-  note_->setTabChangesFocus(true);
-  note_->setMaximumHeight(64);
-  box->addWidget(note_);
+  note_->setMaxLength(kMaxNoteChars);
+  noteLabel->setBuddy(note_);
   auto* done = new QPushButton(this);
   done->setObjectName("finishWrapUpButton");
   auto mirror = [done, finish] {
@@ -44,21 +40,17 @@ WrapUpPanel::WrapUpPanel(QAction* finish, QWidget* parent) : QGroupBox(QStringLi
   connect(finish, &QAction::changed, done, mirror);
   connect(done, &QPushButton::clicked, finish, &QAction::trigger);
   mirror();
-  box->addWidget(done, 0, Qt::AlignRight);
+  grid->addWidget(codeLabel, 0, 0);
+  grid->addWidget(code_, 0, 1);
+  grid->addWidget(time_, 0, 2);
+  grid->addWidget(noteLabel, 1, 0);
+  grid->addWidget(note_, 1, 1);
+  grid->addWidget(done, 1, 2);
+  grid->setColumnStretch(1, 1);
 
   auto tell = [this] { emit edited(code(), note()); };
   connect(code_, &QComboBox::currentIndexChanged, this, tell);
-  connect(note_, &QPlainTextEdit::textChanged, this, [this, tell] {
-    // A note is a few lines; a paste of a whole document is cut where the panel keeps it.
-    if (note_->toPlainText().size() > kMaxNoteChars) {
-      QTextCursor c = note_->textCursor();
-      note_->setPlainText(note_->toPlainText().left(kMaxNoteChars));
-      c.movePosition(QTextCursor::End);
-      note_->setTextCursor(c);
-      return;
-    }
-    tell();
-  });
+  connect(note_, &QLineEdit::textChanged, this, tell);
 }
 
 void WrapUpPanel::SetCodes(const std::vector<std::string>& utf8Codes) {
@@ -75,10 +67,10 @@ void WrapUpPanel::Show(bool open, qint64 leftMs) {
 
 void WrapUpPanel::Reset() {
   if (code_->currentIndex() != 0) code_->setCurrentIndex(0);
-  if (!note_->toPlainText().isEmpty()) note_->clear();
+  if (!note_->text().isEmpty()) note_->clear();
 }
 
 QString WrapUpPanel::code() const { return code_->currentIndex() > 0 ? code_->currentText() : QString(); }
-QString WrapUpPanel::note() const { return note_->toPlainText(); }
+QString WrapUpPanel::note() const { return note_->text(); }
 
 }  // namespace desk

@@ -10,7 +10,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
-class QPlainTextEdit;
+class QLineEdit;
 
 namespace desk {
 
@@ -35,7 +35,7 @@ class WrapUpPanel : public QGroupBox {
 
  private:
   QComboBox* code_;
-  QPlainTextEdit* note_;
+  QLineEdit* note_;
   QLabel* time_;
 };
 

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <csignal>
 
@@ -230,7 +229,7 @@ TEST_F(DeskCallTest, TheWrapUpKeepsTheCallersDataAndItsTimeThenReady) {
   // The caller stays on the panel with the note written now.
   EXPECT_EQ(LabelText(*w, "callId"), QString("콜 ID: C0007"));
   EXPECT_TRUE(LabelText(*w, "ringData").contains("홍길동"));
-  w->findChild<QPlainTextEdit*>("wrapUpNote")->setPlainText("내일 다시 전화");
+  w->findChild<QLineEdit*>("wrapUpNote")->setText("내일 다시 전화");
   EXPECT_TRUE(SimSays("ChangeState strStateCode=[15] -> 1")) << sim_->Out();
   EXPECT_GE(s.WrapUpLeftMs(), 0);
   ASSERT_TRUE(RunUntil([&] { return s.WrapUpLeftMs() < 0 || LabelText(*w, "wrapUpTime").contains("초 남음"); }, 3000));
