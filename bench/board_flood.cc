@@ -14,6 +14,7 @@
 //             reach it 30 ms late, as across a network, connects every 100 ms. Goal: no probe
 //             reset or failed. (With more threads than cores the kernel's accept queue drops
 //             the probe's SYN before the board sees it: a figure of the machine, not of it.)
+//             FLOOD_THREADS 0: the probe alone, the floor of its figures.
 //   pipeline  200 connections pipelining GET /x with the token and never reading (connecting
 //             again when closed), while a plain probe asks every 100 ms and a lean viewer
 //             reads. Goal: probe p99 under 200 ms.
@@ -404,11 +405,11 @@ void UnreadPipeliner(int n) {
         }
       }
       if (fd < 0) {
-        fd = Connect(nullptr, 4096, true);
-        if (fd >= 0) ++g_connects;
-        continue;
+        fd = Connect(nullptr, 4096);
+        if (fd < 0) continue;
+        ++g_connects;
       }
-      // As many requests as the kernel takes now; the answers are never read.
+      // As many requests as the kernel takes now, the first at once; the answers are never read.
       send(fd, batch.data(), batch.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     Sleep(20);
@@ -418,10 +419,10 @@ void UnreadPipeliner(int n) {
   }
 }
 
-// Each of `n` connections asks /state in turn and reads its answer; how many the board ended.
+// Each of `n` connections asks /state in turn and reads its answer, as a proxy's pool does: a
+// connection is opened when it is first needed and asks at once. How many the board ended.
 void KeepAlivePool(int n, long long* answers, long long* ended) {
-  std::vector<int> fds;
-  for (int i = 0; i < n; ++i) fds.push_back(Connect());
+  std::vector<int> fds(static_cast<std::size_t>(n), -1);
   while (!g_stop) {
     for (int& fd : fds) {
       if (g_stop) break;
@@ -498,7 +499,7 @@ int main(int argc, char** argv) {
   }
   const std::string attack = argv[1];
   const int seconds = std::atoi(argv[2]);
-  const int flooders = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+  const int flooders = argc > 3 ? std::max(0, std::atoi(argv[3])) : 1;
   signal(SIGPIPE, SIG_IGN);
   rlimit rl{};
   getrlimit(RLIMIT_NOFILE, &rl);
@@ -528,6 +529,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "board_flood: the server did not start\n");
     return 1;
   }
+  std::fprintf(stderr, "board_flood: the server (pid %d) listens on 127.0.0.1:%d\n", static_cast<int>(server), g_port);
   Sleep(500);
   // The server's start: one viewer and one /state answered, as on a console in use.
   {
