@@ -98,7 +98,11 @@ void Heads(std::string_view in) {
   Check(!head.method.empty() && !head.target.empty(), "a request line");
   const std::string_view origin = head.Origin();
   Check(!origin.empty() && (origin[0] == '/' || origin[0] == '?'), "a target that names a path");
-  Check(origin.size() <= head.target.size() && head.target.compare(head.target.size() - origin.size(), origin.size(), origin) == 0,
+  // An absolute-form target with nothing after its authority stands for "/".
+  Check((origin.size() <= head.target.size() &&
+         head.target.compare(head.target.size() - origin.size(), origin.size(), origin) == 0) ||
+            (origin == "/" && head.target[0] != '/' && head.target.find_first_of("/?", head.target.find("://") + 3) ==
+                                                            std::string::npos),
         "the origin form ends the target");
   Check(head.target[0] == '/' ? origin == head.target : head.target.find("://") != std::string::npos,
         "the origin form, or the absolute form");
