@@ -443,7 +443,8 @@ void BoardNet::Close(Conn* c, const std::string& why) {
   } else if (c->state == Conn::kViewerWait) {
     --viewersWaiting_;
   }
-  released_ += static_cast<long long>(c->in.capacity() + c->message.capacity()) + c->unsent;
+  released_ += static_cast<long long>(c->in.capacity() + c->message.capacity()) + c->unsent +
+               (c->ssl != nullptr ? kTlsHeld : 0);
   epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
   ::close(c->fd);
   if (c->ssl != nullptr) {

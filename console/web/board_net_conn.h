@@ -19,6 +19,7 @@ constexpr long long kLingerBytes = 64 << 10;  // and no more than this of it
 constexpr long long kStallMs = 30000;        // a queue that does not move for this is dropped
 constexpr long long kSweepMs = 250;
 constexpr long long kTrimFrom = 1 << 20;  // closed connections' bytes before memory goes back
+constexpr long long kTlsHeld = 32 << 10;   // about what OpenSSL holds for one connection
 constexpr long long kAcceptPauseMs = 200;  // after the process ran out of descriptors
 constexpr int kReadRounds = 8;             // reads per connection and event, for fairness
 // One connection's work in one turn of the loop: requests answered, a viewer's frames read.
