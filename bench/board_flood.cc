@@ -395,22 +395,19 @@ void UnreadPipeliner(int n) {
   while (!g_stop) {
     for (int& fd : fds) {
       if (g_stop) break;
-      if (fd >= 0) {
-        char c;
-        const ssize_t r = recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK);
-        if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-          ++g_dropped;
-          close(fd);
-          fd = -1;
-        }
-      }
       if (fd < 0) {
         fd = Connect(nullptr, 4096);
         if (fd < 0) continue;
         ++g_connects;
       }
-      // As many requests as the kernel takes now, the first at once; the answers are never read.
-      send(fd, batch.data(), batch.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      // As many requests as the kernel takes now, the first at once; the answers are never
+      // read, so a connection the board ended shows only as a send that fails.
+      if (send(fd, batch.data(), batch.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN &&
+          errno != EWOULDBLOCK) {
+        ++g_dropped;
+        close(fd);
+        fd = -1;
+      }
     }
     Sleep(20);
   }
