@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
@@ -183,7 +184,9 @@ void BoardNet::Refused(const std::string& line) {
 void BoardNet::Run() {
   epoll_event events[64];
   for (;;) {
-    const int n = epoll_wait(epoll_, events, 64, static_cast<int>(kSweepMs));
+    // Work left over from the last turn is done in this one, after a look at what came.
+    const int n = epoll_wait(epoll_, events, 64, ready_.empty() ? static_cast<int>(kSweepMs) : 0);
+    ++turn_;
     for (int i = 0; i < n; ++i) {
       void* what = events[i].data.ptr;
       if (what == &wake_) {
@@ -216,13 +219,7 @@ void BoardNet::Run() {
                 continue;
               }
               if (v->deflate && compressed.isEmpty()) compressed = board_net::TextFrame(c.bytes, true);
-              const QByteArray& frame = v->deflate ? compressed : plain;
-              if (v->unsent > 0 && v->unsent + frame.size() > options_.maxUnsentBytes) {
-                Close(v, "읽지 않음, 보내지 못한 " + std::to_string(v->unsent) + "바이트");
-                continue;
-              }
-              Queue(v, frame);
-              Flush(v);
+              if (Queue(v, v->deflate ? compressed : plain)) Flush(v);
             }
             if (askFull) AskState();
           }
@@ -234,8 +231,10 @@ void BoardNet::Run() {
         if (!c->closed) OnEvent(c, events[i].events);
       }
     }
+    RunReady();
     if (NowMs() - lastSweep_ >= kSweepMs) Sweep();
     // Connections closed in this round go now, when no event of the round can name them.
+    ready_.erase(std::remove_if(ready_.begin(), ready_.end(), [](const Conn* c) { return c->closed; }), ready_.end());
     conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [](const auto& c) { return c->closed; }), conns_.end());
   }
 }
@@ -269,14 +268,37 @@ void BoardNet::Accept() {
   }
 }
 
+// Which connection gives way to a new one. First one that has sent nothing at all, the oldest:
+// holding connections open costs an attacker as much as it costs the board. Then one whose
+// request or TLS handshake has begun, the one longest without a byte, so that a handshake
+// under way outlasts a stalled one. Last, and only for the cap in all, a kept-alive one that
+// has been answered before, idle the longest: a proxy's pool is worth more than a stranger's
+// connection. A connection being answered, a viewer and a request waiting for the state
+// never give way.
 bool BoardNet::Evict(const std::string* peer) {
-  Conn* oldest = nullptr;
-  for (const auto& c : conns_) {
-    if (c->closed || c->state != Conn::kHead || (peer != nullptr && c->peer != *peer)) continue;
-    if (oldest == nullptr || c->since < oldest->since) oldest = c.get();
+  Conn* pick = nullptr;
+  int pickRank = 0;
+  long long pickKey = 0;
+  for (const auto& p : conns_) {
+    Conn* c = p.get();
+    if (c->closed || c->state != Conn::kHead || !c->out.empty() || (peer != nullptr && c->peer != *peer)) continue;
+    int rank = 0;
+    long long key = c->since;
+    if (c->answered > 0) {
+      if (peer != nullptr) continue;
+      rank = 2;
+    } else if (c->heardAt != 0) {
+      rank = 1;
+      key = c->heardAt;
+    }
+    if (pick == nullptr || rank < pickRank || (rank == pickRank && key < pickKey)) {
+      pick = c;
+      pickRank = rank;
+      pickKey = key;
+    }
   }
-  if (oldest == nullptr) return false;
-  Close(oldest);
+  if (pick == nullptr) return false;
+  Close(pick);
   return true;
 }
 
@@ -285,11 +307,10 @@ void BoardNet::Admit(int fd, const std::string& peer) {
   for (const auto& c : conns_) {
     if (c->closed) continue;
     ++live;
-    if (c->state == Conn::kHead && c->peer == peer) ++waitingFromPeer;
+    if (c->state == Conn::kHead && c->answered == 0 && c->out.empty() && c->peer == peer) ++waitingFromPeer;
   }
-  // A connection that has sent no request yet gives way to a newer one: holding connections
-  // open costs an attacker as much as it costs the board, and a viewer's request, which
-  // follows its connection at once, is answered before its turn to give way comes.
+  // One address holds so many connections that have not yet sent a request, whatever else it
+  // holds: an office behind one address, or a proxy, keeps its answered connections alive.
   if (waitingFromPeer >= perAddress_ && Evict(&peer)) --live;
   if (live >= cap_) {
     if (!Evict(nullptr)) {
@@ -329,11 +350,51 @@ void BoardNet::Admit(int fd, const std::string& peer) {
   ReadFrom(admitted);
 }
 
+bool BoardNet::Reading(const Conn* c) const {
+  if (c->closed || c->peerDone) return false;
+  if (c->state == Conn::kLinger) return true;
+  if (c->closeAfter) return false;
+  if (c->state == Conn::kHead) {
+    return c->out.empty() && c->in.size() < static_cast<std::size_t>(options_.maxHeadBytes);
+  }
+  return c->state == Conn::kViewer && c->in.size() < kFrameMax + 14;  // a whole frame, header and all
+}
+
+void BoardNet::MarkReady(Conn* c) {
+  if (c->ready || c->closed) return;
+  c->ready = true;
+  ready_.push_back(c);
+}
+
+bool BoardNet::MayWork(Conn* c, int most) {
+  if (c->turn != turn_) {
+    c->turn = turn_;
+    c->work = 0;
+  }
+  if (c->work >= most) {
+    MarkReady(c);
+    return false;
+  }
+  ++c->work;
+  return true;
+}
+
+void BoardNet::RunReady() {
+  std::vector<Conn*> work;
+  work.swap(ready_);
+  for (Conn* c : work) {
+    c->ready = false;
+    if (c->closed) continue;
+    Process(c);
+    // What OpenSSL decrypted already raises no event of its own.
+    if (!c->closed && c->ssl != nullptr && SSL_pending(c->ssl) > 0 && Reading(c)) ReadFrom(c);
+    if (!c->closed) Watch(c);
+  }
+}
+
 void BoardNet::Watch(Conn* c) {
   if (c->closed) return;
-  const bool reading = !c->peerDone && (c->state == Conn::kLinger ||
-                                        ((c->state == Conn::kHead || c->state == Conn::kViewer) && !c->closeAfter));
-  const unsigned want = (reading ? EPOLLIN | EPOLLRDHUP : 0u) | (c->out.empty() && !c->tlsWantsWrite ? 0u : EPOLLOUT);
+  const unsigned want = (Reading(c) ? EPOLLIN | EPOLLRDHUP : 0u) | (c->out.empty() && !c->tlsWantsWrite ? 0u : EPOLLOUT);
   if (want == c->watched) return;
   epoll_event ev{};
   ev.events = want;
@@ -382,6 +443,8 @@ void BoardNet::Close(Conn* c, const std::string& why) {
   } else if (c->state == Conn::kViewerWait) {
     --viewersWaiting_;
   }
+  released_ += static_cast<long long>(c->in.capacity() + c->message.capacity()) + c->unsent +
+               (c->ssl != nullptr ? kTlsHeld : 0);
   epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
   ::close(c->fd);
   if (c->ssl != nullptr) {
@@ -393,12 +456,22 @@ void BoardNet::Close(Conn* c, const std::string& why) {
   c->out.clear();
   c->in.clear();
   c->in.shrink_to_fit();
+  c->message.clear();
+  c->message.shrink_to_fit();
+  c->pongs.clear();
 }
 
 void BoardNet::Sweep() {
   const long long now = NowMs();
   lastSweep_ = now;
   if (!listening_ && now >= resumeAt_) SetListening(true);
+  // What dropped connections held goes back to the system: many small pieces freed in any
+  // order leave the allocator's pages partly used, and the console would keep a flood's
+  // high-water mark for the rest of its run.
+  if (released_ >= kTrimFrom) {
+    released_ = 0;
+    malloc_trim(0);
+  }
   for (std::size_t i = 0; i < conns_.size(); ++i) {
     Conn* c = conns_[i].get();
     if (c->closed) continue;

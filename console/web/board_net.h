@@ -4,9 +4,12 @@
 // state a viewer with the token asks for.
 //
 // It holds the limits a port open to a network needs: the request head's size and the time it
-// may take, no request body, connections in all and per address (the oldest connection that
-// has not yet sent a request gives way to a new one), unsent bytes per client, RFC 6455's
-// handshake and frame rules, and descriptors (never more than half the process's limit).
+// may take, no request body, connections in all and per address (a connection that has sent
+// nothing gives way to a new one first, one whose request or handshake has stalled next, a
+// kept-alive one last), unsent bytes per client, RFC 6455's handshake and frame rules, and
+// descriptors (never more than half the process's limit). No connection holds the thread: a
+// client's next request is read only once its last answer has gone to the kernel, and each
+// connection gets a bounded share of every turn of the loop.
 //
 // The caller's thread owns the object; the network thread owns every connection. The caller
 // hands over bytes (a change for the viewers, the full state it was asked for) as QByteArray,
@@ -80,11 +83,25 @@ class BoardNet {
   const QByteArray& StateFrame(const Conn* c);
   void Answer(Conn* c, const struct HttpHead& head);
   void Upgrade(Conn* c, const struct HttpHead& head);
+  // The body goes only when the request was not a HEAD (Conn::headOnly).
   void Reply(Conn* c, int status, const QByteArray& type, const QByteArray& body, bool keepAlive,
              const QByteArray& extra = {});
   void Refuse(Conn* c, int status, const QByteArray& text);
-  void Queue(Conn* c, const QByteArray& bytes);
+  // False when `bytes` more would pass the unsent limit: the connection is then closed.
+  bool Fits(Conn* c, qint64 bytes);
+  bool Queue(Conn* c, const QByteArray& bytes);  // Fits, then Push
+  void Push(Conn* c, const QByteArray& bytes);
   void Flush(Conn* c);
+  void Pong(Conn* c, const std::string& payload);
+  void MessageDone(Conn* c);
+  // Whether the connection's bytes are read now: not while its answers wait unsent, nor while
+  // what it sent before is still to be worked through.
+  bool Reading(const Conn* c) const;
+  void MarkReady(Conn* c);
+  void RunReady();
+  // Whether `c` may do one more piece of work (an answer, a frame) in this turn, `most` in all;
+  // when not, it is marked to go on in the next turn.
+  bool MayWork(Conn* c, int most);
   void CloseFrame(Conn* c, int code);
   void ServeState(const QByteArray& state, unsigned long long generation);
   void AskState();
@@ -116,6 +133,8 @@ class BoardNet {
 
   // The network thread's own.
   std::vector<std::unique_ptr<Conn>> conns_;
+  std::vector<Conn*> ready_;  // work left over from a turn, done in the next one
+  unsigned long long turn_ = 0;
   unsigned long long nextId_ = 2;  // 0 the listening socket, 1 the eventfd
   int viewers_ = 0;
   int viewersWaiting_ = 0;  // upgraded, waiting for the full state
@@ -129,6 +148,7 @@ class BoardNet {
   bool listening_ = true;
   long long resumeAt_ = 0;
   long long lastSweep_ = 0;
+  long long released_ = 0;  // bytes closed connections held since the allocator was last trimmed
   long long refusalMinute_ = 0;
   int refusalLines_ = 0;
   int refusalsUnlogged_ = 0;

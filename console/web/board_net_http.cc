@@ -55,6 +55,10 @@ void BoardNet::Process(Conn* c) {
 
 void BoardNet::ProcessHttp(Conn* c) {
   while (!c->closed && c->state == Conn::kHead && !c->closeAfter) {
+    // The next request waits until the last answer has gone to the kernel: a client that does
+    // not read its answers is not read either (Reading), and costs nothing more meanwhile.
+    if (!c->out.empty()) return;
+    c->headOnly = false;
     HttpHead head;
     std::size_t used = 0;
     const int r = ReadRequestHead(c->in, static_cast<std::size_t>(options_.maxHeadBytes), &head, &used);
@@ -64,6 +68,7 @@ void BoardNet::ProcessHttp(Conn* c) {
       Refuse(c, r, QByteArray::number(r) + ' ' + Reason(r) + '\n');
       return;
     }
+    if (!MayWork(c, kAnswersPerTurn)) return;
     c->in.erase(0, used);
     Answer(c, head);
   }
@@ -72,9 +77,24 @@ void BoardNet::ProcessHttp(Conn* c) {
 void BoardNet::Answer(Conn* c, const HttpHead& head) {
   const bool upgrade = FieldHasWord(head.Value("upgrade"), "websocket");
   const std::string path(head.Path());
-  // None of what the board serves takes a body: refused before a byte of it is read.
-  if (head.Has("transfer-encoding") || (head.Has("content-length") && head.Value("content-length") != "0")) {
+  c->headOnly = head.method == "HEAD";
+  // None of what the board serves takes a body: refused before a byte of it is read. A body's
+  // length in doubt is refused as well, before one answer could become two.
+  std::uint64_t bodyLength = 0;
+  if (BodyLength(head, &bodyLength) != kHeadOk) {
+    Refused("웹 상황판: 잘못된 요청 거절 (" + c->peer + " 400)");
+    Refuse(c, 400, "400 Bad Request: Content-Length\n");
+    return;
+  }
+  if (head.Has("transfer-encoding") || bodyLength != 0) {
     Refuse(c, 413, "413 Content Too Large: no request body\n");
+    return;
+  }
+  // RFC 9112 3.2: one Host in HTTP/1.1, never two.
+  const std::size_t hosts = head.Count("host");
+  if (hosts > 1 || (hosts == 0 && head.minor == 1)) {
+    Refused("웹 상황판: 잘못된 요청 거절 (" + c->peer + " 400)");
+    Refuse(c, 400, "400 Bad Request: Host\n");
     return;
   }
   const std::string presented = PresentedToken(head.Query(), head.Value("x-board-token"), head.Value("authorization"));
@@ -84,11 +104,13 @@ void BoardNet::Answer(Conn* c, const HttpHead& head) {
     Refuse(c, 403, "403 Forbidden: token required\n");
     return;
   }
-  if (head.method != "GET") {
-    Refuse(c, 405, "405 Method Not Allowed\n");
+  if (head.method != "GET" && !c->headOnly) {
+    c->in.clear();
+    Reply(c, 405, kText, "405 Method Not Allowed\n", false, "Allow: GET, HEAD\r\n");
     return;
   }
-  if (upgrade) {
+  // A HEAD is answered as its GET is, without the body; it never opens a WebSocket.
+  if (upgrade && !c->headOnly) {
     Upgrade(c, head);
     return;
   }
@@ -110,7 +132,7 @@ void BoardNet::Answer(Conn* c, const HttpHead& head) {
       Reply(c, 200, "application/json", state_.isEmpty() ? QByteArray("{}") : state_, keep);
       return;
     }
-    c->state = Conn::kStateWait;
+    c->state = Conn::kStateWait;  // headOnly stays with it
     c->keepAlive = keep;
     c->since = NowMs();
     AskState();
@@ -158,9 +180,11 @@ void BoardNet::Upgrade(Conn* c, const HttpHead& head) {
                                                          "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
                                                      QCryptographicHash::Sha1)
                                 .toBase64();
-  Queue(c, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
-               accept + (c->deflate ? "\r\nSec-WebSocket-Extensions: " + QByteArray::fromStdString(agreed) : QByteArray()) +
-               "\r\n\r\n");
+  if (!Queue(c, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+                   accept + (c->deflate ? "\r\nSec-WebSocket-Extensions: " + QByteArray::fromStdString(agreed) : QByteArray()) +
+                   "\r\n\r\n")) {
+    return;
+  }
   Flush(c);
   if (c->closed) return;
   if (haveState_ && stateGeneration_ == generation_.load()) {
@@ -221,13 +245,7 @@ void BoardNet::ServeState(const QByteArray& state, unsigned long long generation
     c->fullDue = false;
     c->lastFullMs = NowMs();
     if (frame.isEmpty()) continue;
-    const QByteArray& mine = StateFrame(c);
-    if (c->unsent > 0 && c->unsent + mine.size() > options_.maxUnsentBytes) {
-      Close(c, "읽지 않음, 보내지 못한 " + std::to_string(c->unsent) + "바이트");
-      continue;
-    }
-    Queue(c, mine);
-    Flush(c);
+    if (Queue(c, StateFrame(c))) Flush(c);
   }
   for (Conn* c : viewers) {
     c->lastFullMs = NowMs();
@@ -266,47 +284,95 @@ void BoardNet::ProcessFrames(Conn* c) {
     WsFrame f;
     const long used = ReadFrame(c->in, kFrameMax, true, &f, c->deflate);
     if (used == kFrameMore) return;
+    if (!MayWork(c, kFramesPerTurn)) return;
     if (used < 0) {
       CloseFrame(c, used == kFrameTooBig ? kWsCloseTooBig : kWsCloseProtocol);
       return;
     }
     c->in.erase(0, static_cast<std::size_t>(used));
     switch (f.opcode) {
-      case kWsPing: {
-        WsFrame pong;
-        pong.opcode = kWsPong;
-        pong.payload = f.payload;
-        Queue(c, QByteArray::fromStdString(WriteFrame(pong)));
-        Flush(c);
+      case kWsPing:
+        Pong(c, f.payload);
         break;
-      }
       case kWsPong:
         break;
       case kWsClose: {
-        // Answered with the same code, then the connection ends.
+        // Answered with the code it came with, or with none when it had none (1005 stands for
+        // that in an API and never goes on the wire), then the connection ends. A code no peer
+        // may send, or a reason that is not UTF-8, is a fault of its own.
+        if (f.payload.size() >= 2) {
+          const int code = (static_cast<unsigned char>(f.payload[0]) << 8) | static_cast<unsigned char>(f.payload[1]);
+          if (!ValidCloseCode(code)) {
+            CloseFrame(c, kWsCloseProtocol);
+            return;
+          }
+          if (!ValidUtf8(std::string_view(f.payload).substr(2))) {
+            CloseFrame(c, kWsCloseNotUtf8);
+            return;
+          }
+        }
         WsFrame bye;
         bye.opcode = kWsClose;
         bye.payload = f.payload.substr(0, 2);
-        Queue(c, QByteArray::fromStdString(WriteFrame(bye)));
+        if (!Queue(c, QByteArray::fromStdString(WriteFrame(bye)))) return;
         c->closeAfter = true;
         Flush(c);
         return;
       }
       default: {
-        // A viewer only listens; what it says is read and dropped, within the frame limit.
+        // A viewer only listens; what it says is read and dropped, within the frame limit, once
+        // a text message is seen to be UTF-8.
         if ((f.opcode == kWsContinuation) != c->inMessage) {
           CloseFrame(c, kWsCloseProtocol);
           return;
         }
-        c->messageBytes = (f.opcode == kWsContinuation ? c->messageBytes : 0) + static_cast<long long>(f.payload.size());
+        if (f.opcode != kWsContinuation) {
+          c->messageBytes = 0;
+          c->messageText = f.opcode == kWsText;
+          c->messageCompressed = f.compressed;
+          c->message.clear();
+        }
+        c->messageBytes += static_cast<long long>(f.payload.size());
         if (c->messageBytes > static_cast<long long>(kFrameMax)) {
           CloseFrame(c, kWsCloseTooBig);
           return;
         }
+        if (c->messageText) c->message += f.payload;
         c->inMessage = !f.fin;
+        if (f.fin) MessageDone(c);
       }
     }
   }
+}
+
+void BoardNet::MessageDone(Conn* c) {
+  if (!c->messageText) return;
+  std::string text;
+  if (c->messageCompressed) {
+    bool tooBig = false;
+    if (!InflateMessage(c->message, kFrameMax, &text, &tooBig)) {
+      CloseFrame(c, tooBig ? kWsCloseTooBig : kWsCloseProtocol);
+      return;
+    }
+  } else {
+    text.swap(c->message);
+  }
+  c->message.clear();
+  if (!ValidUtf8(text)) CloseFrame(c, kWsCloseNotUtf8);
+}
+
+void BoardNet::Pong(Conn* c, const std::string& payload) {
+  while (!c->pongs.empty() && c->pongs.front() <= c->sentTotal) c->pongs.pop_front();
+  if (c->pongs.size() >= kPongsWaiting) {
+    Close(c, "읽지 않음, 보내지 못한 " + std::to_string(c->unsent) + "바이트");
+    return;
+  }
+  WsFrame pong;
+  pong.opcode = kWsPong;
+  pong.payload = payload;
+  if (!Queue(c, QByteArray::fromStdString(WriteFrame(pong)))) return;
+  c->pongs.push_back(c->queuedTotal);
+  Flush(c);
 }
 
 void BoardNet::CloseFrame(Conn* c, int code) {
@@ -314,18 +380,13 @@ void BoardNet::CloseFrame(Conn* c, int code) {
   bye.opcode = kWsClose;
   bye.payload = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
   c->in.clear();
-  Queue(c, QByteArray::fromStdString(WriteFrame(bye)));
+  if (!Queue(c, QByteArray::fromStdString(WriteFrame(bye)))) return;
   c->closeAfter = true;
   Flush(c);
 }
 
 void BoardNet::Reply(Conn* c, int status, const QByteArray& type, const QByteArray& body, bool keepAlive,
                      const QByteArray& extra) {
-  if (c->unsent > 0 && c->unsent + body.size() > options_.maxUnsentBytes) {
-    // Asking again and again without reading the answers.
-    Close(c);
-    return;
-  }
   QByteArray head;
   head.reserve(512);
   head += "HTTP/1.1 " + QByteArray::number(status) + ' ' + Reason(status) + "\r\nContent-Type: " + type +
@@ -333,8 +394,12 @@ void BoardNet::Reply(Conn* c, int status, const QByteArray& type, const QByteArr
           "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\n"
           "Referrer-Policy: no-referrer\r\nContent-Security-Policy: " +
           kCsp + "\r\nConnection: " + (keepAlive ? "keep-alive" : "close") + "\r\n" + extra + "\r\n";
-  Queue(c, head);
-  if (!body.isEmpty()) Queue(c, body);
+  const bool withBody = !body.isEmpty() && !c->headOnly;
+  c->headOnly = false;
+  if (!Fits(c, head.size() + (withBody ? body.size() : 0))) return;
+  Push(c, head);
+  if (withBody) Push(c, body);
+  if (keepAlive) ++c->answered;
   if (!keepAlive) c->closeAfter = true;
   c->since = NowMs();
   Flush(c);

@@ -23,6 +23,10 @@ std::string TlsError() {
   return text;
 }
 
+constexpr char kTls12Ciphers[] =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
 // A key under a pass phrase would make OpenSSL ask for it on the terminal; it is refused.
 int NoPassPhrase(char*, int, int, void*) { return 0; }
 
@@ -37,6 +41,12 @@ bool BoardNet::LoadTls(std::string* error) {
   }
   SSL_CTX_set_min_proto_version(tls_, TLS1_2_VERSION);
   SSL_CTX_set_options(tls_, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
+  // TLS 1.2 with forward secrecy and AEAD only: CBC suites leave a padding oracle's timing
+  // (Lucky Thirteen) to anyone who can watch the wire. TLS 1.3's suites are all AEAD.
+  if (SSL_CTX_set_cipher_list(tls_, kTls12Ciphers) != 1) {
+    *error = "TLS: " + TlsError();
+    return false;
+  }
   SSL_CTX_set_mode(tls_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
   SSL_CTX_set_default_passwd_cb(tls_, NoPassPhrase);
   if (SSL_CTX_use_certificate_chain_file(tls_, options_.certFile.c_str()) != 1) {
@@ -85,7 +95,11 @@ long BoardNet::Receive(Conn* c, char* buf, std::size_t size) {
   ERR_clear_error();
   errno = 0;
   if (c->handshaking) {
+    // A handshake whose client is still sending is under way, not stalled (see Evict).
+    BIO* rbio = SSL_get_rbio(c->ssl);
+    const uint64_t before = BIO_number_read(rbio);
     const int r = SSL_do_handshake(c->ssl);
+    if (BIO_number_read(rbio) != before) c->heardAt = NowMs();
     if (r != 1) return TlsWait(c, r);
     c->handshaking = false;
     c->tlsWantsWrite = false;
@@ -102,9 +116,13 @@ void BoardNet::ReadFrom(Conn* c) {
   char buf[16384];
   // What OpenSSL has already decrypted raises no event of its own: it is read out as well.
   for (int round = 0; !c->closed && (round < kReadRounds || (c->ssl != nullptr && SSL_pending(c->ssl) > 0)); ++round) {
-    if ((c->watched & EPOLLIN) == 0) return;
+    if (!Reading(c)) {
+      Watch(c);
+      return;
+    }
     const long n = Receive(c, buf, sizeof buf);
     if (n > 0) {
+      c->heardAt = NowMs();
       if (c->state == Conn::kLinger) {
         c->lingerBytes += n;
         if (c->lingerBytes > kLingerBytes) Close(c);
@@ -135,10 +153,28 @@ void BoardNet::ReadFrom(Conn* c) {
   }
 }
 
-void BoardNet::Queue(Conn* c, const QByteArray& bytes) {
+bool BoardNet::Fits(Conn* c, qint64 bytes) {
+  if (c->closed) return false;
+  // Every byte counts against the limit, whatever it is: an answer, a change, a pong. What
+  // comes to an empty queue goes whatever its size (the full state may be near the limit).
+  if (c->unsent > 0 && c->unsent + bytes > options_.maxUnsentBytes) {
+    Close(c, "읽지 않음, 보내지 못한 " + std::to_string(c->unsent) + "바이트");
+    return false;
+  }
+  return true;
+}
+
+bool BoardNet::Queue(Conn* c, const QByteArray& bytes) {
+  if (!Fits(c, bytes.size())) return false;
+  Push(c, bytes);
+  return true;
+}
+
+void BoardNet::Push(Conn* c, const QByteArray& bytes) {
   if (c->out.empty()) c->progress = NowMs();
   c->out.push_back(bytes);
   c->unsent += bytes.size();
+  c->queuedTotal += bytes.size();
 }
 
 void BoardNet::Flush(Conn* c) {
@@ -181,6 +217,7 @@ void BoardNet::Flush(Conn* c) {
     }
     c->progress = NowMs();
     c->unsent -= w;
+    c->sentTotal += w;
     qsizetype left = w;
     while (left > 0) {
       const qsizetype rest = c->out.front().size() - c->outOffset;
@@ -211,6 +248,11 @@ void BoardNet::Flush(Conn* c) {
     shutdown(c->fd, SHUT_WR);
     c->state = Conn::kLinger;
     c->lingerUntil = NowMs() + kLingerMs;
+  }
+  // The client read its answer: the requests it sent meanwhile are worked through now.
+  if (c->out.empty() && c->state == Conn::kHead && !c->closeAfter &&
+      (!c->in.empty() || (c->ssl != nullptr && SSL_pending(c->ssl) > 0))) {
+    MarkReady(c);
   }
   Watch(c);
 }

@@ -47,6 +47,28 @@ bool NextLine(std::string_view in, std::size_t at, std::string_view* line, std::
   return true;
 }
 
+// Where the path of an absolute-form target starts: after "http://" or "https://" (any case)
+// and an authority of host and port, without user information, which RFC 9110 forbids in
+// http(s) URIs. npos when `target` is not of that form.
+std::size_t AbsolutePathAt(std::string_view target) {
+  std::size_t at = 0;
+  if (target.size() >= 7 && EqualNoCase(target.substr(0, 7), "http://")) {
+    at = 7;
+  } else if (target.size() >= 8 && EqualNoCase(target.substr(0, 8), "https://")) {
+    at = 8;
+  } else {
+    return std::string_view::npos;
+  }
+  const std::size_t from = at;
+  for (; at < target.size() && target[at] != '/' && target[at] != '?'; ++at) {
+    const auto c = static_cast<unsigned char>(target[at]);
+    const bool allowed = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ||
+                         std::strchr("-._~!$&'()*+,;=:[]%", c) != nullptr;
+    if (!allowed || c == 0) return std::string_view::npos;
+  }
+  return at > from ? at : std::string_view::npos;
+}
+
 int ReadRequestLine(std::string_view line, HttpHead* head) {
   const std::size_t sp1 = line.find(' ');
   if (sp1 == std::string_view::npos || sp1 == 0) return kHeadBad;
@@ -67,8 +89,9 @@ int ReadRequestLine(std::string_view line, HttpHead* head) {
     return kHeadBad;
   }
   if (version[5] != '1' || (version[7] != '0' && version[7] != '1')) return kHeadVersion;
-  // Only the origin form ("/path?query") names something the board serves.
-  if (target.front() != '/') return kHeadBad;
+  // The origin form ("/path?query"), or the absolute form a server must accept as well; the
+  // authority form (CONNECT) and "*" (OPTIONS) name nothing the board serves.
+  if (target.front() != '/' && AbsolutePathAt(target) == std::string_view::npos) return kHeadBad;
   head->method.assign(method);
   head->target.assign(target);
   head->minor = version[7] - '0';
@@ -108,9 +131,23 @@ bool HttpHead::Has(std::string_view name) const {
   return std::any_of(fields.begin(), fields.end(), [name](const auto& f) { return f.first == name; });
 }
 
-std::string_view HttpHead::Path() const {
+std::size_t HttpHead::Count(std::string_view name) const {
+  return static_cast<std::size_t>(
+      std::count_if(fields.begin(), fields.end(), [name](const auto& f) { return f.first == name; }));
+}
+
+std::string_view HttpHead::Origin() const {
   const std::string_view t = target;
-  return t.substr(0, t.find('?'));
+  if (t.empty() || t.front() == '/') return t;
+  const std::size_t at = AbsolutePathAt(t);
+  if (at == std::string_view::npos || at == t.size()) return "/";
+  return t.substr(at);
+}
+
+std::string_view HttpHead::Path() const {
+  const std::string_view o = Origin();
+  const std::string_view path = o.substr(0, o.find('?'));
+  return path.empty() ? std::string_view("/") : path;
 }
 
 std::string_view HttpHead::Query() const {
@@ -139,6 +176,32 @@ int ReadRequestHead(std::string_view in, std::size_t limit, HttpHead* head, std:
     if (const int r = ReadField(line, head); r != kHeadOk) return r;
   }
   *used = at;
+  return kHeadOk;
+}
+
+int BodyLength(const HttpHead& head, std::uint64_t* length) {
+  *length = 0;
+  bool seen = false;
+  for (const auto& [name, value] : head.fields) {
+    if (name != "content-length") continue;
+    const std::string_view list = value;
+    for (std::size_t from = 0;;) {
+      const std::size_t comma = list.find(',', from);
+      const std::string_view item =
+          Trim(list.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+      if (item.empty() || item.size() > 19) return kHeadBad;  // 19 digits always fit in 64 bits
+      std::uint64_t n = 0;
+      for (const char c : item) {
+        if (c < '0' || c > '9') return kHeadBad;
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+      }
+      if (seen && n != *length) return kHeadBad;
+      seen = true;
+      *length = n;
+      if (comma == std::string_view::npos) break;
+      from = comma + 1;
+    }
+  }
   return kHeadOk;
 }
 
@@ -218,6 +281,42 @@ long ReadFrame(std::string_view in, std::size_t maxPayload, bool requireMask, Ws
     }
   }
   return static_cast<long>(at + length);
+}
+
+bool ValidUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range, narrowed where RFC 3629 says
+    if (b >= 0xC2 && b <= 0xDF) {
+      n = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      n = 2;
+      if (b == 0xE0) lo = 0xA0;  // no overlong forms
+      if (b == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      n = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
+    } else {
+      return false;
+    }
+    if (bytes.size() - i <= n) return false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const auto c = static_cast<unsigned char>(bytes[i + k]);
+      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+bool ValidCloseCode(int code) {
+  return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
 }
 
 std::string FrameHeader(int opcode, bool fin, std::size_t length, bool compressed) {
@@ -371,7 +470,8 @@ std::string DeflateMessage(std::string_view message) {
   return out;
 }
 
-bool InflateMessage(std::string_view payload, std::size_t limit, std::string* message) {
+bool InflateMessage(std::string_view payload, std::size_t limit, std::string* message, bool* tooBig) {
+  if (tooBig != nullptr) *tooBig = false;
   z_stream z{};
   if (inflateInit2(&z, -15) != Z_OK) return false;
   std::string in(payload);
@@ -386,7 +486,10 @@ bool InflateMessage(std::string_view payload, std::size_t limit, std::string* me
     z.avail_out = sizeof buf;
     const int r = inflate(&z, Z_SYNC_FLUSH);
     const std::size_t got = sizeof buf - z.avail_out;
-    if (message->size() + got > limit) break;
+    if (message->size() + got > limit) {
+      if (tooBig != nullptr) *tooBig = true;
+      break;
+    }
     message->append(buf, got);
     // A last block (BFINAL) may end the message before the four bytes put back.
     if (r == Z_STREAM_END) {

@@ -21,14 +21,19 @@ namespace vantrik {
 // around them, in the order sent.
 struct HttpHead {
   std::string method;
-  std::string target;  // as sent: "/state?token=…"
+  std::string target;  // as sent: "/state?token=…", or "http://host:8470/state?token=…"
   int minor = 1;       // HTTP/1.minor
   std::vector<std::pair<std::string, std::string>> fields;
 
   // The first value of field `name` (lower case); empty when absent.
   std::string_view Value(std::string_view name) const;
   bool Has(std::string_view name) const;
-  std::string_view Path() const;   // target before "?"
+  std::size_t Count(std::string_view name) const;  // field lines of that name
+  // The target from its path on: itself in origin form, and for an absolute-form target
+  // (RFC 9112 3.2.2, as a client configured for a proxy sends it) what follows the authority,
+  // "/" when nothing does.
+  std::string_view Origin() const;
+  std::string_view Path() const;   // the origin form before "?"
   std::string_view Query() const;  // target after "?", empty when none
 };
 
@@ -46,6 +51,12 @@ constexpr std::size_t kHeadMaxFields = 64;
 // head took (a body or the next request follows them); kHeadMore when the limit has not been
 // reached and the head is not complete; otherwise the status of the refusal.
 int ReadRequestHead(std::string_view in, std::size_t limit, HttpHead* head, std::size_t* used);
+
+// How long the body is that the head announces: kHeadOk with *length (0 without
+// Content-Length), or kHeadBad when a Content-Length is not a number or its values (several
+// fields, or a list in one) are not all the same: a proxy in front that read another of them
+// would take other bytes for the next request than the board does.
+int BodyLength(const HttpHead& head, std::uint64_t* length);
 
 // The head as a client would send it ("METHOD target HTTP/1.m", "name: value" lines, a blank
 // line). Reading what this writes gives the same head back.
@@ -79,7 +90,15 @@ constexpr long kFrameMore = 0;        // not all of the frame is there yet
 constexpr long kFrameProtocol = -1;   // against RFC 6455: close with 1002
 constexpr long kFrameTooBig = -2;     // a payload over the caller's limit: close with 1009
 constexpr int kWsCloseProtocol = 1002;
+constexpr int kWsCloseNotUtf8 = 1007;
 constexpr int kWsCloseTooBig = 1009;
+
+// Whether `bytes` are UTF-8 as RFC 3629 has it: shortest forms only, no surrogates, nothing
+// past U+10FFFF. A text message and a close frame's reason must be.
+bool ValidUtf8(std::string_view bytes);
+// Whether a peer may send `code` in a close frame (RFC 6455 7.4): 1005, 1006 and 1015 only
+// stand for a close without one, and the unassigned ranges are not to be used.
+bool ValidCloseCode(int code);
 
 // Reads one frame from the start of `in`. A client's frames must be masked (`requireMask`);
 // reserved bits, unknown opcodes, control frames that are fragmented or longer than 125 bytes,
@@ -98,7 +117,8 @@ std::string FrameHeader(int opcode, bool fin, std::size_t length, bool compresse
 // permessage-deflate (RFC 7692) as the board agrees to it: the board compresses a message once
 // for every viewer that agreed, so each message stands alone (server_no_context_takeover) in
 // a window of 15 bits. Offers asking for another window are declined, as the RFC lets a server
-// do; a viewer's own messages are never inflated (it only listens, and they are dropped).
+// do. A viewer only listens: of its own messages only a text one is inflated, within the
+// small limit of a viewer's message, to see that it is UTF-8; then it is dropped.
 //
 // `offers` are the client's Sec-WebSocket-Extensions values, joined by ", ". True when one of
 // them is accepted, with *response the value to answer in the same field; false (no
@@ -107,8 +127,8 @@ bool AcceptDeflate(std::string_view offers, std::string* response);
 // A message as one permessage-deflate payload: raw deflate, flushed, without the last four
 // bytes (00 00 FF FF) the receiver puts back.
 std::string DeflateMessage(std::string_view message);
-// The other way, for tests and the fuzz target: false when `payload` is not such a message or
-// would inflate past `limit` bytes.
-bool InflateMessage(std::string_view payload, std::size_t limit, std::string* message);
+// The other way: false when `payload` is not such a message or would inflate past `limit`
+// bytes (then *tooBig, when given, is set).
+bool InflateMessage(std::string_view payload, std::size_t limit, std::string* message, bool* tooBig = nullptr);
 
 }  // namespace vantrik

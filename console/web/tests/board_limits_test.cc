@@ -238,7 +238,7 @@ TEST_F(BoardLimitsTest, IdleAndSlowConnectionsAreClosedAfterTheHeadTimeOut) {
 
   // A kept-alive connection left idle after an answer ends the same way.
   const int kept = Open();
-  Send(kept, "GET /state" + kWithToken + " HTTP/1.1\r\n\r\n");
+  Send(kept, "GET /state" + kWithToken + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   bool keptClosed = false;
   const std::string got = Read(kept, [](const std::string&) { return false; }, 3000, &keptClosed);
   EXPECT_EQ(Statuses(got), std::vector<int>{200});
@@ -266,7 +266,7 @@ TEST_F(BoardLimitsTest, ConnectionsPastTheCapMakeRoomForAViewerWithTheToken) {
   QElapsedTimer t;
   t.start();
   bool closed = false;
-  const std::string got = Ask("GET /state" + kWithToken + " HTTP/1.1\r\nConnection: close\r\n\r\n", &closed);
+  const std::string got = Ask("GET /state" + kWithToken + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", &closed);
   EXPECT_EQ(Statuses(got), std::vector<int>{200});
   EXPECT_LT(t.elapsed(), 1000);
   const int viewer = Open();
@@ -297,27 +297,129 @@ TEST_F(BoardLimitsTest, ConnectionsPerAddressGiveWayToTheNewest) {
   EXPECT_FALSE(closed) << "the newest stays";
 }
 
-TEST_F(BoardLimitsTest, AClientThatDoesNotReadItsAnswersIsDropped) {
+// An office behind one address, or a proxy's pool: connections that have been answered and are
+// kept alive are not "waiting", however many there are; a new one from the same address
+// takes the place of one that has sent nothing, never of one of them.
+TEST_F(BoardLimitsTest, KeptAliveConnectionsFromOneAddressAreNotTakenForIdleOnes) {
+  Start([](BoardServerOptions* o) {
+    o->maxConnections = 100;
+    o->maxPerAddress = 5;
+    o->headTimeoutMs = 60000;
+  });
+  const std::string ask = "GET /state" + kWithToken + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const auto answered = [&](int fd) {
+    Send(fd, ask);
+    return Statuses(Read(fd, [](const std::string& g) { return Statuses(g).size() == 1; }, 3000));
+  };
+  std::vector<int> pool;
+  for (int i = 0; i < 20; ++i) {
+    pool.push_back(Open());
+    EXPECT_EQ(answered(pool.back()), std::vector<int>{200}) << "connection " << i;
+  }
+  // Past the limit of those that have sent nothing: these give way among themselves.
+  std::vector<int> idle;
+  for (int i = 0; i < 8; ++i) idle.push_back(Open());
+  Read(idle.back(), [](const std::string&) { return false; }, 300);
+  for (std::size_t i = 0; i < pool.size(); ++i) {
+    EXPECT_EQ(answered(pool[i]), std::vector<int>{200}) << "kept-alive connection " << i << " asks again";
+  }
+  int idleOpen = 0;
+  for (const int fd : idle) {
+    bool closed = false;
+    Read(fd, [](const std::string&) { return true; }, 1, &closed);
+    idleOpen += closed ? 0 : 1;
+  }
+  EXPECT_EQ(idleOpen, 5);
+}
+
+// At the cap in all, a connection that has sent nothing gives way first, a kept-alive one
+// that has been answered last.
+TEST_F(BoardLimitsTest, AtTheCapIdleStrangersGiveWayBeforeKeptAliveClients) {
+  Start([](BoardServerOptions* o) {
+    o->maxConnections = 12;
+    o->maxPerAddress = 100;
+    o->headTimeoutMs = 60000;
+  });
+  const std::string ask = "GET /state" + kWithToken + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  std::vector<int> kept;
+  for (int i = 0; i < 6; ++i) {
+    kept.push_back(Open());
+    Send(kept.back(), ask);
+    ASSERT_EQ(Statuses(Read(kept.back(), [](const std::string& g) { return Statuses(g).size() == 1; }, 3000)),
+              std::vector<int>{200});
+  }
+  for (int i = 0; i < 30; ++i) Open();
+  Read(fds_.back(), [](const std::string&) { return false; }, 300);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    Send(kept[i], ask);
+    EXPECT_EQ(Statuses(Read(kept[i], [](const std::string& g) { return Statuses(g).size() == 1; }, 3000)),
+              std::vector<int>{200})
+        << "kept-alive connection " << i;
+  }
+}
+
+// A client that pipelines requests and does not read the answers is not read either: its next
+// request waits until its last answer has gone, so it holds one answer's worth of the board
+// and none of its time. Read later, every answer comes, in order.
+TEST_F(BoardLimitsTest, AClientThatDoesNotReadItsAnswersIsNotReadEither) {
   state_ = QByteArray(200 * 1024, 'x');
   Start([](BoardServerOptions* o) {
     o->maxUnsentBytes = 1024 * 1024;
   });
   const int fd = Open(4096);
   std::string requests;
-  for (int i = 0; i < 200; ++i) requests += "GET /state" + kWithToken + " HTTP/1.1\r\n\r\n";
+  for (int i = 0; i < 200; ++i) requests += "GET /state" + kWithToken + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   Send(fd, requests);
   RunUntil([] { return false; }, 1500);  // nothing read for 1.5 s
-  // Now read what there is: a part of the answers, then the end of the connection.
+  // Meanwhile another client is answered at once.
   bool closed = false;
-  const std::string got = Read(fd, [](const std::string&) { return false; }, 5000, &closed);
-  EXPECT_TRUE(closed);
-  EXPECT_LT(got.size(), 40u * state_.size()) << "far from 200 answers were made";
+  EXPECT_EQ(Statuses(Ask("GET /state" + kWithToken + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")),
+            std::vector<int>{200});
+  std::string got = Read(fd, [](const std::string& g) { return Statuses(g).size() == 200; }, 20000, &closed);
+  EXPECT_FALSE(closed) << "not dropped: it never had more than one answer waiting";
+  EXPECT_EQ(Statuses(got).size(), 200u);
   EXPECT_LE(stateReads_, 2) << "the answers share one reading of the state";
+}
+
+// Pings as fast as they go and nothing read: a pong is a queued byte like any other, and a
+// viewer whose pongs pile up is dropped as one that does not read, lean or not.
+TEST_F(BoardLimitsTest, AViewerThatPingsFasterThanItReadsIsDropped) {
+  Start();
+  WsFrame ping;
+  ping.opcode = kWsPing;
+  ping.masked = true;
+  ping.mask = 0x0A0B0C0D;
+  ping.payload.assign(125, 'p');
+  std::string burst;
+  for (int i = 0; i < 64; ++i) burst += WriteFrame(ping);
+  for (const bool lean : {false, true}) {
+    const int fd = Open(4096);
+    Send(fd, Upgrade(kGoodUpgrade, kWithToken + (lean ? "&lean=1" : "")));
+    ASSERT_TRUE(RunUntil([&] { return server_->Viewers() == 1; }, 3000));
+    long long sent = 0;
+    QElapsedTimer t;
+    t.start();
+    while (server_->Viewers() == 1 && t.elapsed() < 8000) {
+      const ssize_t n = send(fd, burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) sent += n;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    EXPECT_TRUE(RunUntil([&] { return server_->Viewers() == 0; }, 1000)) << (lean ? "lean" : "full states")
+                                                                           << ": still a viewer after " << sent << " bytes of pings";
+    close(fd);
+    fds_.pop_back();
+  }
+  EXPECT_TRUE(RunUntil([&] {
+    return std::count_if(log_.begin(), log_.end(), [](const std::string& l) {
+             return l.find("화면 연결 끊음 (읽지 않음, 보내지 못한") != std::string::npos;
+           }) == 2;
+  }, 1000));
 }
 
 TEST_F(BoardLimitsTest, TheStateIsReadAgainOnlyAfterAChange) {
   Start();
-  const std::string ask = "GET /state" + kWithToken + " HTTP/1.1\r\nConnection: close\r\n\r\n";
+  const std::string ask = "GET /state" + kWithToken + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   for (int i = 0; i < 3; ++i) EXPECT_NE(Ask(ask).find(R"({"type":"full","seq":7})"), std::string::npos);
   EXPECT_EQ(stateReads_, 1) << "nothing changed between the three";
   state_ = R"({"type":"full","seq":8})";
@@ -343,9 +445,9 @@ TEST_F(BoardLimitsTest, TheStateIsReadAgainOnlyAfterAChange) {
 TEST_F(BoardLimitsTest, PipelinedRequestsAreAnsweredInOrderAndCloseIsHonoured) {
   Start();
   const int fd = Open();
-  Send(fd, "GET /state" + kWithToken + " HTTP/1.1\r\n\r\nGET /" + kWithToken + " HTTP/1.1\r\n\r\nGET /nope" + kWithToken +
-               " HTTP/1.1\r\n\r\nGET /state" + kWithToken + " HTTP/1.1\r\nConnection: close\r\n\r\nGET /" + kWithToken +
-               " HTTP/1.1\r\n\r\n");
+  Send(fd, "GET /state" + kWithToken + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /" + kWithToken + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /nope" + kWithToken +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /state" + kWithToken + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\nGET /" + kWithToken +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   bool closed = false;
   const std::string got = Read(fd, nullptr, 3000, &closed);
   EXPECT_EQ(Statuses(got), (std::vector<int>{200, 200, 404, 200})) << "nothing after the close";
@@ -360,6 +462,72 @@ TEST_F(BoardLimitsTest, PipelinedRequestsAreAnsweredInOrderAndCloseIsHonoured) {
                              "Content-Security-Policy: default-src 'none'"}) {
     EXPECT_NE(old.find(header), std::string::npos) << header;
   }
+}
+
+// RFC 9112's points a proxy in front or a careful client relies on: one answer per request
+// whatever its Content-Length fields say, a Host in HTTP/1.1, HEAD as GET without the body,
+// the absolute form of a target.
+TEST_F(BoardLimitsTest, FramingHostHeadAndAbsoluteTargetsAsRfc9112Has) {
+  Start();
+  const std::string port = std::to_string(server_->Port());
+  const std::string t = kWithToken;
+  const std::string next = "GET /nope" + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";  // pipelined after each
+  const struct {
+    const char* what;
+    std::string request;
+    std::vector<int> statuses;  // the answers, in order, before the connection ends
+  } cases[] = {
+      {"two Content-Length that differ",
+       "GET /state" + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n" + next, {400}},
+      {"a Content-Length list that differs",
+       "GET /state" + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0, 5\r\n\r\n" + next, {400}},
+      {"a Content-Length that is no number", "GET /state" + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: +0\r\n\r\n" + next,
+       {400}},
+      {"two Content-Length: 0", "GET /state" + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nContent-Length: 0\r\n\r\n" + next,
+       {200, 404}},
+      {"HTTP/1.1 without Host", "GET /state" + t + " HTTP/1.1\r\n\r\n" + next, {400}},
+      {"two Host fields", "GET /state" + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: other\r\n\r\n" + next, {400}},
+      {"HTTP/1.0 without Host", "GET /state" + t + " HTTP/1.0\r\n\r\n", {200}},
+      {"absolute form to this host", "GET http://127.0.0.1:" + port + "/state" + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + next,
+       {200, 404}},
+      {"absolute form, https, upper case", "GET HTTPS://board.example/state" + t + " HTTP/1.1\r\nHost: board.example\r\n\r\n" + next,
+       {200, 404}},
+      {"absolute form without a path", "GET http://127.0.0.1" + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+       {200}},
+      {"absolute form, another scheme", "GET ftp://127.0.0.1/state" + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", {400}},
+      {"absolute form, no host", "GET http:///state" + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", {400}},
+      {"absolute form, user information", "GET http://me@127.0.0.1/state" + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+       {400}},
+      {"POST", "POST /state" + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", {405}},
+  };
+  for (const auto& c : cases) {
+    bool closed = false;
+    const std::string got = Ask(c.request, &closed);
+    EXPECT_EQ(Statuses(got), c.statuses) << c.what << ": " << StatusLine(got);
+    if (c.statuses.back() >= 400) {
+      EXPECT_TRUE(closed) << c.what << ": the connection ends after the refusal";
+    }
+  }
+  EXPECT_NE(Ask("POST /" + t + " HTTP/1.1\r\nHost: x\r\n\r\n").find("\r\nAllow: GET, HEAD\r\n"), std::string::npos);
+
+  // HEAD: the head its GET would get, Content-Length and all, and not a byte of the body, so
+  // that the next answer on the connection starts right after it.
+  for (const char* path : {"/state", "/"}) {
+    const std::string get = Ask(std::string("GET ") + path + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", nullptr, 600);
+    const std::string head =
+        Ask(std::string("HEAD ") + path + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + next,
+            nullptr, 600);
+    const std::size_t end = get.find("\r\n\r\n") + 4;
+    ASSERT_EQ(StatusLine(get), "HTTP/1.1 200 OK") << path;
+    EXPECT_EQ(head.substr(0, end), get.substr(0, end)) << path << ": the same head";
+    EXPECT_EQ(StatusLine(head.substr(end)), "HTTP/1.1 404 Not Found") << path << ": nothing between the two";
+  }
+  // A HEAD that waits for the state to be read.
+  state_ = R"({"type":"full","seq":8})";
+  server_->StateChanged();
+  const std::string head = Ask("HEAD /state" + t + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(head.find("Content-Length: 23\r\n"), std::string::npos);
+  EXPECT_EQ(head.size(), head.find("\r\n\r\n") + 4) << "no body";
 }
 
 TEST_F(BoardLimitsTest, BadWebSocketHandshakesGet400Or426) {
@@ -409,6 +577,8 @@ TEST_F(BoardLimitsTest, AViewersFramesFollowRfc6455) {
     f.fin = fin;
     return WriteFrame(f);
   };
+  // kNoCode: closed with a close frame that has no code.
+  constexpr int kNoCode = -1;
   const struct {
     const char* what;
     std::string bytes;
@@ -423,7 +593,20 @@ TEST_F(BoardLimitsTest, AViewersFramesFollowRfc6455) {
       {"reserved bits", std::string("\xC1\x80\x00\x00\x00\x00", 6), kWsCloseProtocol, ""},
       {"ping", frame(kWsPing, "are you there"), 0, WriteFrame(WsFrame{true, kWsPong, false, 0, "are you there"})},
       {"text, ignored", frame(kWsText, "hello"), 0, ""},
+      {"text, UTF-8 split between fragments", frame(kWsText, "\xE2\x82", true, false) + frame(kWsContinuation, "\xAC"), 0, ""},
+      {"text, not UTF-8", frame(kWsText, "\xC3\x28"), kWsCloseNotUtf8, ""},
+      {"text, an overlong form", frame(kWsText, "\xC0\xAF"), kWsCloseNotUtf8, ""},
+      {"text, a surrogate", frame(kWsText, "\xED\xA0\x80"), kWsCloseNotUtf8, ""},
+      {"text, cut in its last fragment", frame(kWsText, "ok", true, false) + frame(kWsContinuation, "\xE2\x82"),
+       kWsCloseNotUtf8, ""},
+      {"binary, any bytes", frame(kWsBinary, "\xFF\xFE"), 0, ""},
       {"close", frame(kWsClose, std::string("\x03\xE8", 2)), 1000, ""},
+      {"close without a code", frame(kWsClose, ""), kNoCode, ""},
+      {"close 4000 with a reason", frame(kWsClose, std::string("\x0F\xA0", 2) + "bye"), 4000, ""},
+      {"close 1005, never sent", frame(kWsClose, std::string("\x03\xED", 2)), kWsCloseProtocol, ""},
+      {"close 999", frame(kWsClose, std::string("\x03\xE7", 2)), kWsCloseProtocol, ""},
+      {"close 2000, unassigned", frame(kWsClose, std::string("\x07\xD0", 2)), kWsCloseProtocol, ""},
+      {"close 1000, a reason not UTF-8", frame(kWsClose, std::string("\x03\xE8\xFF", 3)), kWsCloseNotUtf8, ""},
   };
   for (const auto& c : cases) {
     const int fd = Open();
@@ -438,8 +621,13 @@ TEST_F(BoardLimitsTest, AViewersFramesFollowRfc6455) {
     if (c.closeCode != 0) {
       WsFrame expected;
       expected.opcode = kWsClose;
-      expected.payload = {static_cast<char>(c.closeCode >> 8), static_cast<char>(c.closeCode & 0xFF)};
-      EXPECT_NE(got.find(WriteFrame(expected)), std::string::npos) << c.what << ": closed with its code";
+      if (c.closeCode != kNoCode) {
+        expected.payload = {static_cast<char>(c.closeCode >> 8), static_cast<char>(c.closeCode & 0xFF)};
+      }
+      // The close frame is the last thing sent: its whole payload is what is looked at.
+      EXPECT_GE(got.size(), WriteFrame(expected).size()) << c.what;
+      EXPECT_EQ(got.substr(got.size() - std::min(got.size(), WriteFrame(expected).size())), WriteFrame(expected))
+          << c.what << ": closed with its code";
     }
     if (!c.answer.empty()) {
       EXPECT_NE(got.find(c.answer), std::string::npos) << c.what;
@@ -530,6 +718,46 @@ TEST_F(BoardLimitsTest, ViewersThatOfferCompressionGetItWhereItPays) {
   }
 }
 
+// A compressed text message is inflated (within the 4 KiB of a viewer's message) only to see
+// that it is UTF-8; a bomb ends like a message too large.
+TEST_F(BoardLimitsTest, ACompressedTextMessageMustInflateToUtf8) {
+  Start();
+  const struct {
+    const char* what;
+    std::string message;
+    int closeCode;  // 0: the viewer stays
+  } cases[] = {
+      {"UTF-8", "안녕하세요", 0},
+      {"not UTF-8", "ok \xFF", kWsCloseNotUtf8},
+      {"past 4 KiB inflated", std::string(100000, 'a'), kWsCloseTooBig},
+  };
+  for (const auto& c : cases) {
+    const int fd = Open();
+    Send(fd, Upgrade(kGoodUpgrade + "Sec-WebSocket-Extensions: permessage-deflate\r\n"));
+    ASSERT_EQ(StatusLine(Read(fd, [](const std::string& g) { return g.find("\"seq\":7}") != std::string::npos; }, 3000)),
+              "HTTP/1.1 101 Switching Protocols");
+    WsFrame z;
+    z.masked = true;
+    z.mask = 0x01020304;
+    z.compressed = true;
+    z.payload = DeflateMessage(c.message);
+    ASSERT_LT(z.payload.size(), 4096u) << c.what;
+    Send(fd, WriteFrame(z));
+    bool closed = false;
+    const std::string got = Read(fd, nullptr, c.closeCode != 0 ? 3000 : 400, &closed);
+    EXPECT_EQ(closed, c.closeCode != 0) << c.what;
+    if (c.closeCode != 0) {
+      WsFrame expected;
+      expected.opcode = kWsClose;
+      expected.payload = {static_cast<char>(c.closeCode >> 8), static_cast<char>(c.closeCode & 0xFF)};
+      EXPECT_NE(got.find(WriteFrame(expected)), std::string::npos) << c.what;
+    }
+    close(fd);
+    fds_.pop_back();
+    ASSERT_TRUE(RunUntil([&] { return server_->Viewers() == 0; }, 3000)) << c.what;
+  }
+}
+
 TEST_F(BoardLimitsTest, ShortOfDescriptorsTheBoardKeepsHalfForTheConsole) {
   // A process allowed 128 descriptors: the board holds at most 64, whatever is connected, and
   // the rest stay the console's (here: this test's).
@@ -570,7 +798,7 @@ TEST_F(BoardLimitsTest, ShortOfDescriptorsTheBoardKeepsHalfForTheConsole) {
     if (f >= 0) close(f);
   }
   bool closed = false;
-  EXPECT_EQ(Statuses(Ask("GET /state" + kWithToken + " HTTP/1.1\r\nConnection: close\r\n\r\n", &closed)),
+  EXPECT_EQ(Statuses(Ask("GET /state" + kWithToken + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", &closed)),
             std::vector<int>{200});
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);

@@ -2,6 +2,7 @@
 // certificate (made here, self-signed, for 127.0.0.1), nothing served in clear on that port, and
 // a certificate or key that cannot be used keeping the board off with the file named.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/ec.h>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "web/board_http.h"
 #include "web/board_wire.h"
@@ -130,12 +132,14 @@ class BoardTlsTest : public ::testing::Test {
     key_ = dir_.filePath(QStringLiteral("board.key")).toStdString();
     ASSERT_TRUE(MakeCertificate(cert_, key_));
   }
-  int Start(const std::string& cert, const std::string& key, std::string* error) {
+  int Start(const std::string& cert, const std::string& key, std::string* error,
+            const std::function<void(BoardServerOptions*)>& tune = {}) {
     BoardServerOptions o;
     o.token = kToken;
     o.certFile = cert;
     o.keyFile = key;
     o.fullState = [] { return QByteArray(R"({"type":"full","seq":3})"); };
+    if (tune) tune(&o);
     server_ = std::make_unique<BoardServerImpl>(o);
     return server_->Start(error);
   }
@@ -162,13 +166,13 @@ TEST_F(BoardTlsTest, HttpsAndWssToAClientThatVerifiesTheCertificate) {
   ASSERT_EQ(Start(cert_, key_, &error), kBoardStarted) << error;
   const int port = server_->Port();
   const std::string state = OffThread([&] {
-    return AskTls(port, cert_, std::string("GET /state?token=") + kToken + " HTTP/1.1\r\nConnection: close\r\n\r\n", "");
+    return AskTls(port, cert_, std::string("GET /state?token=") + kToken + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "");
   });
   EXPECT_EQ(state.substr(0, state.find("\r\n")), "HTTP/1.1 200 OK");
   EXPECT_NE(state.find("\r\n\r\n{\"type\":\"full\",\"seq\":3}"), std::string::npos);
 
   const std::string upgrade = std::string("GET /ws?token=") + kToken +
-                              " HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
   const std::string viewer = OffThread([&] { return AskTls(port, cert_, upgrade, "\"seq\":3}"); });
   EXPECT_EQ(viewer.substr(0, viewer.find("\r\n")), "HTTP/1.1 101 Switching Protocols");
@@ -178,7 +182,7 @@ TEST_F(BoardTlsTest, HttpsAndWssToAClientThatVerifiesTheCertificate) {
   // The same port in clear: no HTTP answer, nothing of the state.
   const std::string clear = OffThread([&] {
     const int fd = Connect(port);
-    const std::string request = std::string("GET /state?token=") + kToken + " HTTP/1.1\r\n\r\n";
+    const std::string request = std::string("GET /state?token=") + kToken + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string got;
     char buf[4096];
@@ -189,6 +193,92 @@ TEST_F(BoardTlsTest, HttpsAndWssToAClientThatVerifiesTheCertificate) {
   });
   EXPECT_EQ(clear.find("HTTP/1.1"), std::string::npos);
   EXPECT_EQ(clear.find("full"), std::string::npos);
+}
+
+// TLS 1.2 offers forward secrecy with AEAD only (TLS 1.3's suites all are): a client that
+// offers nothing but CBC suites gets no handshake. The client is at security level 0, so the
+// refusal is the board's.
+TEST_F(BoardTlsTest, Tls12OffersAeadSuitesOnly) {
+  std::string error;
+  ASSERT_EQ(Start(cert_, key_, &error), kBoardStarted) << error;
+  const int port = server_->Port();
+  const struct {
+    const char* ciphers;
+    bool agreed;
+  } cases[] = {
+      {"ECDHE-ECDSA-AES128-GCM-SHA256", true},
+      {"ECDHE-ECDSA-AES256-GCM-SHA384", true},
+      {"ECDHE-ECDSA-CHACHA20-POLY1305", true},
+      {"ECDHE-ECDSA-AES128-SHA", false},
+      {"ECDHE-ECDSA-AES256-SHA", false},
+      {"ECDHE-ECDSA-AES128-SHA256", false},
+      {"ECDHE-ECDSA-AES256-SHA384", false},
+  };
+  for (const auto& c : cases) {
+    const std::string got = OffThread([&]() -> std::string {
+      SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+      SSL_CTX_set_security_level(ctx, 0);
+      SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+      std::string cipher = "?";
+      if (SSL_CTX_set_cipher_list(ctx, c.ciphers) == 1) {
+        const int fd = Connect(port);
+        SSL* ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, fd);
+        cipher = SSL_connect(ssl) == 1 ? SSL_get_cipher_name(ssl) : "";
+        SSL_free(ssl);
+        if (fd >= 0) close(fd);
+      }
+      ERR_clear_error();
+      SSL_CTX_free(ctx);
+      return cipher;
+    });
+    EXPECT_EQ(got, c.agreed ? std::string(c.ciphers) : std::string()) << c.ciphers;
+  }
+}
+
+// A connection flood takes the place of connections that have sent nothing, not of a client
+// whose handshake is under way: here its ClientHello is in, and 30 connections that send
+// nothing come before it finishes, against a cap of 12.
+TEST_F(BoardTlsTest, AHandshakeUnderWayOutlastsConnectionsThatSendNothing) {
+  std::string error;
+  ASSERT_EQ(Start(cert_, key_, &error, [](BoardServerOptions* o) {
+              o->maxConnections = 12;
+              o->maxPerAddress = 100;
+            }),
+            kBoardStarted)
+      << error;
+  const int port = server_->Port();
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  const int fd = Connect(port);
+  ASSERT_GE(fd, 0);
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, fd);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  ASSERT_EQ(SSL_get_error(ssl, SSL_connect(ssl)), SSL_ERROR_WANT_READ) << "the ClientHello is sent";
+  RunUntil([] { return false; }, 200);
+  std::vector<int> bare;
+  for (int i = 0; i < 30; ++i) bare.push_back(Connect(port));
+  RunUntil([] { return false; }, 300);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const std::string got = OffThread([&] {
+    std::string answer;
+    if (SSL_connect(ssl) != 1) return answer;
+    const std::string request = std::string("GET /state?token=") + kToken +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    SSL_write(ssl, request.data(), static_cast<int>(request.size()));
+    char buf[4096];
+    int n;
+    while ((n = SSL_read(ssl, buf, sizeof buf)) > 0) answer.append(buf, static_cast<std::size_t>(n));
+    return answer;
+  });
+  EXPECT_EQ(got.substr(0, got.find("\r\n")), "HTTP/1.1 200 OK");
+  EXPECT_NE(got.find("{\"type\":\"full\",\"seq\":3}"), std::string::npos);
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+  close(fd);
+  for (const int b : bare) {
+    if (b >= 0) close(b);
+  }
 }
 
 TEST_F(BoardTlsTest, ACertificateOrKeyThatCannotBeUsedKeepsTheBoardOff) {
