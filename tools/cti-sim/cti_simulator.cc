@@ -160,9 +160,17 @@ CtiSimulator::Agent* CtiSimulator::AgentOfClient(int nClientId) {
   return nullptr;
 }
 
+namespace {
+// The events a command causes go out ahead of its answer. The control reads events while it
+// waits for an answer, so its host then has them together with the answer; sent after it, they
+// would wait for the control's next timer tick and could reach a desk after its next command
+// (a hang-up's state event ending the call it dials next). Outside a command it changes nothing.
+constexpr bool kAheadOfAnswer = true;
+}  // namespace
+
 void CtiSimulator::FireSimple(Agent* psAgent, const char* lpEvent) {
   if (psAgent->nClientId <= 0) return;
-  int nTransaction = m_cServer.FireEvent(psAgent->nClientId, lpEvent, nullptr, 0);
+  int nTransaction = m_cServer.FireEvent(psAgent->nClientId, lpEvent, nullptr, 0, kAheadOfAnswer);
   Log("FIRE client=%d tx=%d %s", psAgent->nClientId, nTransaction, lpEvent);
 }
 
@@ -171,7 +179,7 @@ void CtiSimulator::FireState(Agent* psAgent) {
   Params sIn;
   libRPC_InitParams(&sIn);
   libRPC_SetParam(&sIn, "strStateCode", std::to_string(psAgent->nState).c_str());
-  int nTransaction = m_cServer.FireEvent(psAgent->nClientId, "OnChangeState", &sIn, 0);
+  int nTransaction = m_cServer.FireEvent(psAgent->nClientId, "OnChangeState", &sIn, 0, kAheadOfAnswer);
   libRPC_FreeParams(&sIn);
   Log("FIRE client=%d tx=%d OnChangeState(%d)", psAgent->nClientId, nTransaction, psAgent->nState);
 }
@@ -189,7 +197,7 @@ void CtiSimulator::FireRing(Agent* psAgent, const std::string& strCallId, const 
   libRPC_InitData(&sAttached);
   libRPC_SetDataVariant(&sAttached, "", 0);
   libRPC_AddParam(&sIn, "vCallAttachedData", &sAttached);
-  int nTransaction = m_cServer.FireEvent(psAgent->nClientId, "OnRing", &sIn, 0);
+  int nTransaction = m_cServer.FireEvent(psAgent->nClientId, "OnRing", &sIn, 0, kAheadOfAnswer);
   libRPC_FreeParams(&sIn);
   Log("FIRE client=%d tx=%d OnRing(%s)", psAgent->nClientId, nTransaction, strCallId.c_str());
 }

@@ -1,6 +1,7 @@
-// The ring as bytes on the wire: a client of its own, reading the messages with nothing of the
-// RPC library, finds in OnRing the five parameters the interface declares, in their order, with
-// the caller's number and the number dialled the scenario (or the live caller) gave.
+// The simulator as bytes on the wire, read by a client of its own with nothing of the RPC
+// library: OnRing carries the five parameters the interface declares, in their order, with the
+// caller's number and the number dialled the scenario (or the live caller) gave; the events a
+// command causes follow its answer.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -76,6 +77,14 @@ class RawClient {
   ~RawClient() { close(m_fd); }
   bool Send(const std::string& strBytes) {
     return send(m_fd, strBytes.data(), strBytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(strBytes.size());
+  }
+  // The next message as its class and kind and its name ("MR Answer", "EF OnHangup"); empty
+  // when none came within a few seconds.
+  std::string NextMessage() {
+    std::string strMessage;
+    if (!ReadMessage(&strMessage) || strMessage.size() < 26) return "";
+    unsigned nName = GetU16(strMessage, 24);
+    return strMessage.substr(10, 2) + " " + strMessage.substr(26, nName);
   }
   // The parameters of the next event of that name, read from the bytes; false when none came
   // within a few seconds or its body does not add up.
@@ -176,6 +185,38 @@ TEST(RingBytesTest, ALiveCallOfferedToAPersonCarriesItsCallersNumber) {
     EXPECT_EQ(params, Ring("P3101-0001", strAni, "1588", strData));
   }
   sim->Stop();
+}
+
+// The events a command causes come ahead of its answer: the control reads them while it waits
+// for the answer and hands them to its host with it, not a timer tick later.
+TEST(WireOrderTest, TheEventsACommandCausesComeAheadOfItsAnswer) {
+  auto sim = simtest::StartSimulator(
+      "agent a1 1 A G1 N 3001\n"
+      "ring a1 0 C1 0212345678 1588 x\n");
+  RawClient client(sim->GetPort());
+  ASSERT_TRUE(client.m_bConnected);
+  ASSERT_TRUE(client.Send(MethodCall(1, "Login", {{"strID", "a1"}, {"strPassword", "1"}, {"strExtension", ""}})));
+  std::vector<WireParam> params;
+  ASSERT_TRUE(client.NextEvent("OnRing", &params));
+  struct Step {
+    std::string strMethod;
+    std::vector<std::pair<std::string, std::string>> inputs;
+    std::vector<std::string> messages;
+  } kSteps[] = {
+      {"Answer", {}, {"EF OnChangeState", "MR Answer"}},
+      {"Hangup", {}, {"EF OnHangup", "EF OnChangeState", "MR Hangup"}},
+      {"MakeCallEx", {{"strTarget", "0212345678"}}, {"EF OnChangeState", "MR MakeCallEx"}},
+      {"ChangeState", {{"strStateCode", "11"}}, {"EF OnChangeState", "MR ChangeState"}},
+      {"TransferEx", {{"strTarget", "3002"}}, {"EF OnHangup", "MR TransferEx"}},  // the break stays
+      {"Mute", {}, {"MR Mute"}},
+  };
+  int nTransaction = 2;
+  for (const Step& step : kSteps) {
+    ASSERT_TRUE(client.Send(MethodCall(nTransaction++, step.strMethod, step.inputs)));
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < step.messages.size(); ++i) seen.push_back(client.NextMessage());
+    EXPECT_EQ(seen, step.messages) << step.strMethod;
+  }
 }
 
 }  // namespace
