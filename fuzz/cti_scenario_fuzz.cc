@@ -2,8 +2,9 @@
 //
 // What the reader promises its users, checked on every input: a refused file names the line it
 // stopped at; an accepted one has unique, non-empty account IDs other than "ADMIN", record
-// texts that fit their 64-byte fields, negative login-fail codes, and scripted events only for
-// agents it declares. A broken promise aborts with a message naming it.
+// texts that fit their 64-byte fields, negative login-fail codes, scripted events only for
+// agents it declares, ring times of 0 to a day, and after-call states of 16 bits given only to
+// agents. A broken promise aborts with a message naming it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, size_t nSize) 
               a.strGroupName.size() <= 64 && a.strExtension.size() <= 64,
           "record texts fit their fields");
     Check(a.nLoginFailCode <= 0, "login-fail codes are negative");
+    Check(!a.nAfterCallState || (!a.bAdmin && *a.nAfterCallState >= -32768 && *a.nAfterCallState <= 32767),
+          "after-call states are an agent's, of 16 bits");
   }
+  constexpr int kDayMs = 24 * 3600 * 1000;
+  Check(s.nRingTimeoutMs >= 0 && s.nRingTimeoutMs <= kDayMs, "ring times are 0 to a day");
+  Check(s.nAfterCallState >= -32768 && s.nAfterCallState <= 32767, "the after-call state has 16 bits");
   for (const ctisim::ScriptedEvent& e : s.events) {
     Check(e.nDelayMs >= 0, "delays are not negative");
+    Check(!e.nRingTimeoutMs || (*e.nRingTimeoutMs >= 0 && *e.nRingTimeoutMs <= kDayMs), "ring times are 0 to a day");
     bool bAgent = false;
     for (const ctisim::Account& a : s.accounts) bAgent = bAgent || (a.strId == e.strAgentId && !a.bAdmin);
     Check(bAgent, "events go to declared agents");

@@ -14,6 +14,8 @@ namespace {
 
 // The longest text a record field holds (the record's text fields are 64 bytes).
 constexpr size_t kMaxText = 64;
+// Delays and ring times: at most a day.
+constexpr long long kMaxDelayMs = 24LL * 3600 * 1000;
 
 // Splits a line into fields: blanks separate, double quotes keep blanks inside one field ("" is
 // the empty field), "#" outside quotes starts a comment. False for an unclosed quote.
@@ -129,14 +131,35 @@ bool ParseLine(const std::vector<std::string>& f, LineReader& r, Scenario* s, st
       if (!ToNumber(f[2 + i], 0, INT_MAX, &s->anTimeLevels[i])) return r.Fail("figures must be 0 or more");
     return true;
   }
+  if (strKind == "ring-timeout") {
+    if (!Count(1, "MS")) return false;
+    return ToNumber(f[1], 0, kMaxDelayMs, &s->nRingTimeoutMs) ? true : r.Fail("MS must be 0 to 86400000");
+  }
+  if (strKind == "after-call") {
+    if (n != 1 && n != 2) return r.Fail("after-call takes 1 or 2 fields: [AGENT_ID] STATE");
+    int nState;
+    if (!ToNumber(f[n], SHRT_MIN, SHRT_MAX, &nState)) return r.Fail("STATE must be a 16-bit number");
+    if (n == 1) {
+      s->nAfterCallState = nState;
+      return true;
+    }
+    Account* a = FindAccount(f[1]);
+    if (a == nullptr || a->bAdmin) return r.Fail("no agent " + f[1] + " above this line");
+    a->nAfterCallState = nState;
+    return true;
+  }
   if (strKind == "ring" || strKind == "hangup" || strKind == "state") {
     ScriptedEvent e;
     if (strKind == "ring") {
-      if (!Count(6, "AGENT_ID DELAY_MS CALL_ID ANI DNIS USER_DATA")) return false;
+      if (n != 6 && n != 7)
+        return r.Fail("ring takes 6 or 7 fields: AGENT_ID DELAY_MS CALL_ID ANI DNIS USER_DATA [TIMEOUT_MS]");
       e.eKind = ScriptedEvent::kRing;
       if (!r.Text(f[3], "CALL_ID", 255, &e.strCallId) || !r.Text(f[4], "ANI", 255, &e.strAni) ||
           !r.Text(f[5], "DNIS", 255, &e.strDnis) || !r.Text(f[6], "USER_DATA", 4096, &e.strUserData))
         return false;
+      int nTimeout;
+      if (n == 7 && !ToNumber(f[7], 0, kMaxDelayMs, &nTimeout)) return r.Fail("TIMEOUT_MS must be 0 to 86400000");
+      if (n == 7) e.nRingTimeoutMs = nTimeout;
     } else if (strKind == "hangup") {
       if (!Count(2, "AGENT_ID DELAY_MS")) return false;
       e.eKind = ScriptedEvent::kHangup;
@@ -148,7 +171,7 @@ bool ParseLine(const std::vector<std::string>& f, LineReader& r, Scenario* s, st
     Account* a = FindAccount(f[1]);
     if (a == nullptr || a->bAdmin) return r.Fail("no agent " + f[1] + " above this line");
     e.strAgentId = a->strId;
-    if (!ToNumber(f[2], 0, 24LL * 3600 * 1000, &e.nDelayMs)) return r.Fail("DELAY_MS must be 0 to 86400000");
+    if (!ToNumber(f[2], 0, kMaxDelayMs, &e.nDelayMs)) return r.Fail("DELAY_MS must be 0 to 86400000");
     s->events.push_back(e);
     return true;
   }

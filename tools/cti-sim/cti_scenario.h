@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct Account {
   bool bAdmin = false;
   std::string strLastLogin;    // answered as SATTR_LAST_LOGIN_TIME until the next login
   int nLoginFailCode = 0;      // 0: the password decides; else every login gets this code
+  std::optional<int> nAfterCallState;  // the state after a call ends; none: the scenario's
 };
 
 // Something the simulator does to an agent some time after that agent logged in.
@@ -28,8 +30,12 @@ struct ScriptedEvent {
   std::string strAgentId;
   int nDelayMs = 0;
   std::string strCallId, strAni, strDnis, strUserData;  // kRing
+  std::optional<int> nRingTimeoutMs;                     // kRing; none: the scenario's
   int nState = 0;                                        // kState
 };
+
+inline constexpr int kDefaultRingTimeoutMs = 20000;
+inline constexpr int kDefaultAfterCallState = 3;  // ready
 
 struct Scenario {
   std::vector<Account> accounts;                 // in file order
@@ -38,6 +44,10 @@ struct Scenario {
   int nHighPriority = 0;
   int anTimeLevels[10] = {};
   std::vector<ScriptedEvent> events;
+  // How long a ring waits for its answer before the server withdraws it (0: for ever), and the
+  // state an agent is put in when its call ends, unless its own line says another.
+  int nRingTimeoutMs = kDefaultRingTimeoutMs;
+  int nAfterCallState = kDefaultAfterCallState;
 };
 
 // Fills *psScenario from the file's text. False with *psError ("line N: why") on the first bad

@@ -90,11 +90,10 @@ int CtiSimulator::Login(const rpcserver::Request& sRequest, Params* psIn, bool b
     // A connection is one login: a second login on it replaces the first.
     if (Agent* psOld = AgentOfClient(sRequest.nClientId); psOld != nullptr && psOld != a) LogOut(psOld);
     std::uint64_t nNow = platform::TickMs();
-    a->nClientId = sRequest.nClientId;
+    if (a->nClientId != sRequest.nClientId) TakeOver(a, sRequest.nClientId, nNow);
     a->strShownLastLogin = a->sAccount.strLastLogin.empty() ? NowText() : a->sAccount.strLastLogin;
     a->sAccount.strLastLogin = NowText();
     if (!strExtension.empty()) a->strExtension = strExtension;
-    if (a->nState == kStateLogout) SetState(a, kStateLogin, nNow);
     std::erase_if(m_pending, [a](const PendingEvent& e) { return e.sEvent.strAgentId == a->sAccount.strId; });
     for (const ScriptedEvent& e : m_sOptions.scenario.events)
       if (e.strAgentId == a->sAccount.strId) m_pending.push_back({nNow + static_cast<std::uint64_t>(e.nDelayMs), e});
@@ -221,24 +220,7 @@ int CtiSimulator::Command(const rpcserver::Request& sRequest, Params* psIn) {
   Agent* a = AgentOfClient(sRequest.nClientId);
   auto it = m_sOptions.scenario.methodResults.find(strMethod);
   int nCode = it != m_sOptions.scenario.methodResults.end() ? it->second : a != nullptr ? 1 : kNotLoggedIn;
-  if (nCode >= 1 && a != nullptr && m_pLive && !a->sAccount.bAdmin) {
-    if (!a->bPerson) Log("PERSON %s works from a desk: the schedule leaves it", a->sAccount.strId.c_str());
-    a->bPerson = true;
-    PersonCommand(a, strMethod, psIn, platform::TickMs());
-  } else if (nCode >= 1 && a != nullptr) {
-    std::uint64_t nNow = platform::TickMs();
-    if (strMethod == "ChangeState") {
-      SetState(a, std::atoi(Param(psIn, "strStateCode").c_str()), nNow);
-      FireState(a);
-    } else if (strMethod == "Answer") {
-      SetState(a, kStateConsulting, nNow);
-    } else if (strMethod == "Hangup") {
-      SetState(a, kStateReady, nNow);
-      FireSimple(a, "OnHangup");
-    } else if (strMethod == "MakeCall" || strMethod == "MakeCallEx") {
-      SetState(a, kStateTalking, nNow);
-    }
-  }
+  if (nCode >= 1 && a != nullptr) CallCommand(a, strMethod, psIn, platform::TickMs());
   Log("%s%s -> %d", strMethod.c_str(), InputsText(psIn).c_str(), nCode);
   return nCode;
 }

@@ -127,14 +127,19 @@ void CtiSimulator::Stop() {
   m_cThread.join();
 }
 
+void CtiSimulator::TakeOver(Agent* psAgent, int nClientId, std::uint64_t nNow) {
+  psAgent->nClientId = nClientId;
+  psAgent->sCall = Call();
+  SetState(psAgent, kStateLogin, nNow);
+  if (IsPerson(*psAgent)) Log("PERSON %s works from a desk: the schedule leaves it", psAgent->sAccount.strId.c_str());
+}
+
 void CtiSimulator::LogOut(Agent* psAgent) {
   psAgent->nClientId = 0;
-  psAgent->bPerson = false;  // the schedule takes the agent on again
-  psAgent->bHeld = false;
-  psAgent->strCallId.clear();
+  psAgent->sCall = Call();
   std::erase_if(m_pending, [psAgent](const PendingEvent& e) { return e.sEvent.strAgentId == psAgent->sAccount.strId; });
-  // A live agent goes on by the schedule; any other logs out with its connection.
-  if (!m_pLive) SetState(psAgent, kStateLogout, platform::TickMs());
+  // A live agent is the schedule's again from its next change.
+  SetState(psAgent, kStateLogout, platform::TickMs());
 }
 
 void CtiSimulator::SetState(Agent* psAgent, int nState, std::uint64_t nAtMs) {
@@ -155,9 +160,17 @@ CtiSimulator::Agent* CtiSimulator::AgentOfClient(int nClientId) {
   return nullptr;
 }
 
+namespace {
+// The events a command causes go out ahead of its answer. The control reads events while it
+// waits for an answer, so its host then has them together with the answer; sent after it, they
+// would wait for the control's next timer tick and could reach a desk after its next command
+// (a hang-up's state event ending the call it dials next). Outside a command it changes nothing.
+constexpr bool kAheadOfAnswer = true;
+}  // namespace
+
 void CtiSimulator::FireSimple(Agent* psAgent, const char* lpEvent) {
   if (psAgent->nClientId <= 0) return;
-  int nTransaction = m_cServer.FireEvent(psAgent->nClientId, lpEvent, nullptr, 0);
+  int nTransaction = m_cServer.FireEvent(psAgent->nClientId, lpEvent, nullptr, 0, kAheadOfAnswer);
   Log("FIRE client=%d tx=%d %s", psAgent->nClientId, nTransaction, lpEvent);
 }
 
@@ -166,7 +179,7 @@ void CtiSimulator::FireState(Agent* psAgent) {
   Params sIn;
   libRPC_InitParams(&sIn);
   libRPC_SetParam(&sIn, "strStateCode", std::to_string(psAgent->nState).c_str());
-  int nTransaction = m_cServer.FireEvent(psAgent->nClientId, "OnChangeState", &sIn, 0);
+  int nTransaction = m_cServer.FireEvent(psAgent->nClientId, "OnChangeState", &sIn, 0, kAheadOfAnswer);
   libRPC_FreeParams(&sIn);
   Log("FIRE client=%d tx=%d OnChangeState(%d)", psAgent->nClientId, nTransaction, psAgent->nState);
 }
@@ -184,7 +197,7 @@ void CtiSimulator::FireRing(Agent* psAgent, const std::string& strCallId, const 
   libRPC_InitData(&sAttached);
   libRPC_SetDataVariant(&sAttached, "", 0);
   libRPC_AddParam(&sIn, "vCallAttachedData", &sAttached);
-  int nTransaction = m_cServer.FireEvent(psAgent->nClientId, "OnRing", &sIn, 0);
+  int nTransaction = m_cServer.FireEvent(psAgent->nClientId, "OnRing", &sIn, 0, kAheadOfAnswer);
   libRPC_FreeParams(&sIn);
   Log("FIRE client=%d tx=%d OnRing(%s)", psAgent->nClientId, nTransaction, strCallId.c_str());
 }
@@ -204,11 +217,9 @@ void CtiSimulator::ApplyLive(const LiveChange& c) {
       break;
     }
   }
-  if (psAgent == nullptr || psAgent->bPerson) return;
+  // A simulated agent has no connection to tell: only the monitoring sees its changes.
+  if (psAgent == nullptr || psAgent->nClientId > 0) return;
   SetState(psAgent, c.nState, m_nStartMs + c.nAtMs);
-  if (c.eKind == LiveChange::kRing) FireRing(psAgent, c.strCallId, "0212345678", "1588", c.strCallId + "~live");
-  if (c.eKind == LiveChange::kHangup) FireSimple(psAgent, "OnHangup");
-  FireState(psAgent);
 }
 
 void CtiSimulator::Tick() {
@@ -216,6 +227,7 @@ void CtiSimulator::Tick() {
   std::uint64_t nNow = platform::TickMs();
   if (m_pLive)
     for (const LiveChange& c : m_pLive->Advance(nNow - m_nStartMs)) ApplyLive(c);
+  WithdrawLateRings(nNow);
   if (m_pLive) ServePersons(nNow);
   for (size_t i = 0; i < m_pending.size();) {
     if (m_pending[i].nDueMs > nNow) {
@@ -227,11 +239,15 @@ void CtiSimulator::Tick() {
     Agent* a = FindAgent(e.strAgentId);
     if (a == nullptr || a->nClientId <= 0) continue;  // the agent logged out meanwhile
     if (e.eKind == ScriptedEvent::kRing) {
-      SetState(a, kStateRinging, nNow);
-      FireRing(a, e.strCallId, e.strAni, e.strDnis, e.strUserData);
+      // The scenario says the state events it wants with its own lines: the ring is OnRing alone.
+      Call sCall;
+      sCall.strCallId = e.strCallId;
+      sCall.strAni = e.strAni;
+      sCall.strDnis = e.strDnis;
+      sCall.strUserData = e.strUserData;
+      Ring(a, sCall, e.nRingTimeoutMs.value_or(m_sOptions.scenario.nRingTimeoutMs), false, nNow);
     } else if (e.eKind == ScriptedEvent::kHangup) {
-      SetState(a, kStateReady, nNow);
-      FireSimple(a, "OnHangup");
+      EndCall(a, "hung up by the scenario", nNow);
     } else {
       SetState(a, e.nState, nNow);
       FireState(a);

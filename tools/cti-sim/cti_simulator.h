@@ -67,6 +67,15 @@ class CtiSimulator {
   static void AddLiveAgents(Scenario* psScenario, int nCount);
 
  private:
+  // The call an agent rings with or works on. The agent's state is kept apart: the agent or
+  // the scenario may set another state while a call lasts (cti_calls.cc).
+  struct Call {
+    enum Phase { kNone, kRinging, kConnected } ePhase = kNone;
+    std::string strCallId, strAni, strDnis, strUserData;
+    bool bHeld = false;
+    std::uint64_t nRingEndsMs = 0;  // when an unanswered ring is withdrawn; 0: never
+    std::uint64_t nEndsMs = 0;      // live mode: when the other side hangs up; 0: not while held
+  };
   struct Agent {
     Account sAccount;
     std::string strExtension;  // current; a login may bring another
@@ -74,14 +83,8 @@ class CtiSimulator {
     std::uint64_t nStateSinceMs = 0;
     int nClientId = 0;         // the connection logged in as this account, 0 when none
     std::string strShownLastLogin;
-    // Live mode: an agent whose connection sends commands is a person at a desk; the schedule
-    // leaves it alone and the simulator offers it calls instead (cti_person.cc).
-    bool bPerson = false;
-    bool bHeld = false;
-    std::string strCallId;          // the call it rings with or talks on
-    std::uint64_t nRingSinceMs = 0;
-    std::uint64_t nCallEndsMs = 0;  // when the customer hangs up (0: not while held)
-    int nPersonCalls = 0;
+    Call sCall;
+    int nCalls = 0;            // calls offered to it or made by it, for their IDs
   };
   struct PendingEvent {
     std::uint64_t nDueMs;
@@ -93,10 +96,15 @@ class CtiSimulator {
   void Tick();
   void ApplyLive(const LiveChange& c);
   void SetState(Agent* psAgent, int nState, std::uint64_t nAtMs);
+  // A connection logged in as the agent: from now on it is worked from there, never by the
+  // live schedule, and starts logged in (1) without a call.
+  void TakeOver(Agent* psAgent, int nClientId, std::uint64_t nNow);
   // The agent's connection is gone or replaced: it logs out and its scripted calls are off.
   void LogOut(Agent* psAgent);
   Agent* FindAgent(const std::string& strId);
   Agent* AgentOfClient(int nClientId);
+  // A person at a desk: in live mode, an agent a connection logged in as.
+  bool IsPerson(const Agent& a) const { return m_pLive && a.nClientId > 0 && !a.sAccount.bAdmin; }
   int LoggedInCount(const std::string& strGroup);
   int ReadyCount(const std::string& strGroup);
   void FireRing(Agent* psAgent, const std::string& strCallId, const std::string& strAni, const std::string& strDnis,
@@ -105,10 +113,17 @@ class CtiSimulator {
   void FireState(Agent* psAgent);
   int Login(const rpcserver::Request& sRequest, Params* psIn, bool bAdmin);
   int Command(const rpcserver::Request& sRequest, Params* psIn);
-  // The person at a desk (live mode): its commands' effects, and the calls offered to it.
-  void PersonCommand(Agent* psAgent, const std::string& strMethod, Params* psIn, std::uint64_t nNow);
+  // The calls (cti_calls.cc): a ring that waits for its answer, the answered call, its end.
+  void Ring(Agent* psAgent, const Call& sCall, int nTimeoutMs, bool bStateEvent, std::uint64_t nNow);
+  void EndCall(Agent* psAgent, const char* lpWhy, std::uint64_t nNow);
+  int AfterCallState(const Agent& a) const;
+  void CallCommand(Agent* psAgent, const std::string& strMethod, Params* psIn, std::uint64_t nNow);
+  void HandOver(Agent* psAgent, const std::string& strTarget, std::uint64_t nNow);
+  void WithdrawLateRings(std::uint64_t nNow);
+  // The person at a desk (live mode, cti_person.cc): the calls offered to it and their ends.
   void ServePersons(std::uint64_t nNow);
   void RingPerson(Agent* psAgent, std::uint64_t nNow);
+  std::uint64_t TalkTime();
   Agent* FindAgentByTarget(const std::string& strTarget);
   void Log(const char* lpFormat, ...) __attribute__((format(printf, 2, 3)));
 

@@ -43,9 +43,18 @@ const char kUsage[] =
     "  result METHOD CODE        the command METHOD is answered with CODE instead of 1\n"
     "  waiting N                 waiting customers (ADMIN record, queue figures)\n"
     "  queue HIGH L1 ... L10     high-priority count and the ten time-level counts\n"
-    "  ring AGENT MS CALLID ANI DNIS USERDATA   OnRing to the agent MS after its login\n"
-    "  hangup AGENT MS           OnHangup to the agent MS after its login\n"
-    "  state AGENT MS CODE       the agent's state becomes CODE, with OnChangeState\n";
+    "  ring AGENT MS CALLID ANI DNIS USERDATA [TIMEOUT_MS]\n"
+    "                            OnRing to the agent MS after its login, with the caller's\n"
+    "                            number ANI and the number dialled DNIS; withdrawn (OnHangup)\n"
+    "                            when not answered within TIMEOUT_MS\n"
+    "  ring-timeout MS           a ring's time to be answered (default 20000; 0: no limit)\n"
+    "  hangup AGENT MS           the caller hangs up MS after the agent's login (OnHangup)\n"
+    "  state AGENT MS CODE       the agent's state becomes CODE, with OnChangeState\n"
+    "  after-call [AGENT] STATE  the state after a call ends (default 3; 15: after-call work)\n"
+    "\n"
+    "An agent logged in from a connection is never moved by --live: from its login it is\n"
+    "logged in (1) until its own command. README.md says how calls ring, end and change\n"
+    "the agent's state.\n";
 
 std::atomic<bool> g_bStop{false};
 

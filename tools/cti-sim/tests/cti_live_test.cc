@@ -1,6 +1,8 @@
 // The live mode: a seeded schedule that replays exactly, and a simulator that plays it.
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "clock.h"
 #include "cti_live.h"
@@ -86,36 +88,58 @@ TEST(LiveSimTest, MonitoringRecordsFollowTheSeededSchedule) {
   }
 }
 
-TEST(LiveSimTest, AgentLoggedInAsALiveAgentGetsItsCallsAndStates) {
+// What the schedule says of one live agent at a time: its last change at or before then.
+int ScheduledState(unsigned int nSeed, int nAgents, int nAgent, std::uint64_t nAtMs) {
+  ctisim::LiveSchedule s(nSeed, nAgents, 0);
+  int nState = ctisim::kStateLogout;
+  for (const auto& c : s.Advance(nAtMs))
+    if (c.nAgent == nAgent) nState = c.nState;
+  return nState;
+}
+
+// The demo's desk signs in as 1001 while the schedule works it: from its login on, 1001 is the
+// person's, logged in (1) and still, until the person's first key; the others work on. When the
+// desk goes, the schedule takes 1001 on again.
+TEST(LiveSimTest, AnAgentAConnectionLogsInAsIsThePersonsFromItsLogin) {
   simtest::FakeClockGuard guard;
   ctisim::Options sOptions;
-  sOptions.nLiveAgents = 2;
-  sOptions.nSeed = 3;
-  auto sim = simtest::StartSimulator("agent a1 1 A G1 N 3001\n", sOptions);
-  simtest::Client client(sim->GetPort());
-  ASSERT_EQ(client.Login("Login", "a1", "1", ""), 1);
-  ASSERT_TRUE(client.WaitEvents(1));
+  sOptions.nLiveAgents = 12;
+  sOptions.nSeed = 7;
+  std::string strError;
+  std::ifstream file(std::string(VANTRIK_SOURCE_DIR) + "/tools/cti-sim/scenarios/vt1001-demo.scn");
+  std::stringstream text;
+  text << file.rdbuf();
+  auto sim = simtest::StartSimulator(text.str(), sOptions);
+  auto WaitState = [&](const char* lpId, int nState) {
+    for (int i = 0; i < 300 && sim->AgentState(lpId) != nState; ++i) usleep(10000);
+    return sim->AgentState(lpId);
+  };
+  guard.clock.Advance(30000);
+  const int nWorked = ScheduledState(7, 12, 0, 30000);
+  ASSERT_NE(nWorked, ctisim::kStateLogin);
+  ASSERT_EQ(WaitState("1001", nWorked), nWorked) << "the schedule works 1001 before the desk comes";
 
-  // The events the schedule makes for agent 0 in two minutes, in order.
-  std::vector<std::string> expected;
-  ctisim::LiveSchedule sExpected(3, 2, 0);
-  for (const auto& c : sExpected.Advance(120000)) {
-    if (c.nAgent != 0) continue;
-    if (c.eKind == ctisim::LiveChange::kRing) expected.push_back("OnRing " + c.strCallId);
-    if (c.eKind == ctisim::LiveChange::kHangup) expected.push_back("OnHangup ");
-    expected.push_back("OnChangeState " + std::to_string(c.nState));
+  auto client = std::make_unique<simtest::Client>(sim->GetPort());
+  ASSERT_EQ(client->Login("Login", "1001", "1234", "3101"), 1);
+  EXPECT_EQ(sim->AgentState("1001"), ctisim::kStateLogin);
+  for (int i = 0; i < 20; ++i) {
+    guard.clock.Advance(30000);
+    client->Settle();
   }
-  ASSERT_GT(expected.size(), 4u);
-  guard.clock.Advance(120000);
-  ASSERT_TRUE(client.WaitEvents(1 + expected.size()));
-  std::vector<std::string> seen;
-  for (size_t i = 1; i < client.events.size(); ++i) {
-    const simtest::SeenEvent& e = client.events[i];
-    std::string strDetail = e.strName == "OnRing" ? e.Param("strCallID")
-                            : e.strName == "OnChangeState" ? e.Param("strStateCode") : "";
-    seen.push_back(e.strName + " " + strDetail);
-  }
-  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(client->Since(0), std::vector<std::string>{"OnLoginOk"}) << "ten minutes and no key";
+  EXPECT_EQ(sim->AgentState("1001"), ctisim::kStateLogin);
+  const int nOther = ScheduledState(7, 12, 1, 630000);
+  EXPECT_EQ(WaitState("1002", nOther), nOther) << "the others work on";
+
+  ASSERT_EQ(client->Call("ChangeState", {{"strStateCode", "3"}}), 1);
+  guard.clock.Advance(4000);
+  EXPECT_EQ(client->Await(1, 3), (std::vector<std::string>{"OnChangeState 3", "OnRing P3101-0001", "OnChangeState 7"}));
+
+  client.reset();
+  EXPECT_EQ(WaitState("1001", ctisim::kStateLogout), ctisim::kStateLogout) << "logged out with its desk";
+  guard.clock.Advance(600000);
+  const int nAgain = ScheduledState(7, 12, 0, 1234000);
+  EXPECT_EQ(WaitState("1001", nAgain), nAgain) << "the schedule's again";
   sim->Stop();
 }
 

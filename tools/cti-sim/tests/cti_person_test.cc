@@ -1,4 +1,4 @@
-// Live mode serving a person at a desk: once the agent's connection sends a command the
+// Live mode serving a person at a desk: from the login of the agent's connection on, the
 // schedule leaves that agent alone; while ready it is rung with a caller's data, a ring nobody
 // answers goes back to ready, an answered customer hangs up after a while, and a transfer
 // ends the call and puts the colleague on it; the monitoring records follow every step.

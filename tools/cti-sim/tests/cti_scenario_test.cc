@@ -26,6 +26,30 @@ TEST(ScenarioTest, ReadsAccountsAnswersAndCalls) {
   EXPECT_EQ(s.events[0].strUserData, "x y");
 }
 
+TEST(ScenarioTest, ReadsRingTimesAndAfterCallStates) {
+  ctisim::Scenario s;
+  std::string strError;
+  ASSERT_TRUE(ctisim::ParseScenario("agent a 1 N G GN 3001\nagent b 1 N G GN 3002\n"
+                                    "ring a 0 C1 0212345678 1588 U\n"
+                                    "ring-timeout 8000\n"
+                                    "ring a 0 C2 0212345678 1588 U 0\n"
+                                    "after-call b 12\n"
+                                    "after-call 15\n",
+                                    &s, &strError))
+      << strError;
+  EXPECT_EQ(s.nRingTimeoutMs, 8000);
+  ASSERT_EQ(s.events.size(), 2u);
+  EXPECT_FALSE(s.events[0].nRingTimeoutMs.has_value()) << "the scenario's ring time";
+  EXPECT_EQ(s.events[1].nRingTimeoutMs, 0) << "its own: for ever";
+  EXPECT_EQ(s.nAfterCallState, 15);
+  EXPECT_FALSE(s.accounts[0].nAfterCallState.has_value());
+  EXPECT_EQ(s.accounts[1].nAfterCallState, 12);
+
+  ASSERT_TRUE(ctisim::ParseScenario("agent a 1 N G GN 3001\n", &s, &strError));
+  EXPECT_EQ(s.nRingTimeoutMs, 20000);
+  EXPECT_EQ(s.nAfterCallState, 3) << "ready after a call unless a line says otherwise";
+}
+
 TEST(ScenarioTest, RefusesBadLinesWithTheirNumber) {
   const std::string k65(65, 'x');
   struct Case {
@@ -44,6 +68,13 @@ TEST(ScenarioTest, RefusesBadLinesWithTheirNumber) {
       {"waiting 99999999999\n", "line 1: COUNT must be 0 or more"},
       {"agent a 1 \xFF G GN 3001\n", "line 1: NAME is not text CP949 can hold"},
       {"result Hold\n", "line 1: result takes 2 fields"},
+      {"agent a 1 N G GN 3001\nring a 0 C A D U 1 2\n", "line 2: ring takes 6 or 7 fields"},
+      {"agent a 1 N G GN 3001\nring a 0 C A D U -1\n", "line 2: TIMEOUT_MS must be 0 to 86400000"},
+      {"ring-timeout 86400001\n", "line 1: MS must be 0 to 86400000"},
+      {"ring-timeout\n", "line 1: ring-timeout takes 1 fields"},
+      {"after-call\n", "line 1: after-call takes 1 or 2 fields"},
+      {"after-call 70000\n", "line 1: STATE must be a 16-bit number"},
+      {"admin b 1 N G GN\nafter-call b 15\n", "line 2: no agent b above this line"},
   };
   for (const Case& c : kCases) {
     ctisim::Scenario s;

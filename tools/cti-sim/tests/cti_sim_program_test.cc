@@ -33,7 +33,9 @@ TEST(ProgramTest, HelpDocumentsTheScenarioAndBadInputIsRefused) {
   int nStatus = 0;
   std::string strOut = RunProgram("--help", &nStatus);
   EXPECT_EQ(WEXITSTATUS(nStatus), 0);
-  EXPECT_NE(strOut.find("ring AGENT MS CALLID ANI DNIS USERDATA"), std::string::npos);
+  for (const char* lpStatement : {"ring AGENT MS CALLID ANI DNIS USERDATA [TIMEOUT_MS]", "ring-timeout MS",
+                                  "after-call [AGENT] STATE"})
+    EXPECT_NE(strOut.find(lpStatement), std::string::npos) << lpStatement;
   EXPECT_NE(strOut.find("--drop-after N"), std::string::npos);
 
   strOut = RunProgram("--port 70000", &nStatus);

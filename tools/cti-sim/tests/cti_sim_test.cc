@@ -168,17 +168,20 @@ TEST_F(SimTest, CommandsAnswerOneOrTheConfiguredCodeAndFireTheirEvents) {
       {"MakeCallEx", {{"strTarget", "01012345678"}}, {{"iMode", 0}, {"iDoRecord", 1}, {"iOutboundType", 0}}, 1},
   };
   for (const Case& c : kCases) EXPECT_EQ(client.Call(c.lpMethod, c.texts, c.ints), c.nExpected) << c.lpMethod;
+  // Nothing rang, so only the call made is one: Answer and the transfers had no call to work on.
+  ASSERT_TRUE(client.WaitEvents(2));
+  EXPECT_EQ(client.events[1].Brief(), "OnChangeState 5");
   EXPECT_EQ(sim_->AgentState("a1001"), ctisim::kStateTalking);
 
   EXPECT_EQ(client.Call("ChangeState", {{"strStateCode", "11"}}), 1);
-  ASSERT_TRUE(client.WaitEvents(2));
-  EXPECT_EQ(client.events[1].strName, "OnChangeState");
-  EXPECT_EQ(client.events[1].Param("strStateCode"), "11");
+  ASSERT_TRUE(client.WaitEvents(3));
+  EXPECT_EQ(client.events[2].Brief(), "OnChangeState 11");
   EXPECT_EQ(sim_->AgentState("a1001"), ctisim::kStateBreak);
 
+  // The call ends; the break the agent chose during it stays.
   EXPECT_EQ(client.Call("Hangup"), 1);
-  ASSERT_TRUE(client.WaitEvents(3));
-  EXPECT_EQ(client.events[2].strName, "OnHangup");
+  EXPECT_EQ(client.Await(3, 1), std::vector<std::string>{"OnHangup"});
+  EXPECT_EQ(sim_->AgentState("a1001"), ctisim::kStateBreak);
 }
 
 TEST(SimCallTest, ScriptedCallRingsAndHangsUpAfterTheLogin) {

@@ -34,6 +34,12 @@ struct SeenEvent {
       if (p.first == strParam) return p.second;
     return "<missing>";
   }
+  // "OnRing C1", "OnChangeState 3", "OnHangup": the event with what tells it apart.
+  std::string Brief() const {
+    if (strName == "OnRing") return strName + " " + Param("strCallID");
+    if (strName == "OnChangeState") return strName + " " + Param("strStateCode");
+    return strName;
+  }
 };
 
 class Client {
@@ -107,6 +113,27 @@ class Client {
       usleep(1000);
     }
     return true;
+  }
+
+  // The events from index `from` on, each as SeenEvent::Brief says.
+  std::vector<std::string> Since(size_t from) const {
+    std::vector<std::string> out;
+    for (size_t i = from; i < events.size(); ++i) out.push_back(events[i].Brief());
+    return out;
+  }
+  // Since(from) once n events from there have come (or a few seconds passed) and any that
+  // follow at once have had their time too.
+  std::vector<std::string> Await(size_t from, size_t n) {
+    WaitEvents(from + n);
+    Settle();
+    return Since(from);
+  }
+  // Lets events that are due arrive: the simulator's loop runs every 20 ms.
+  void Settle() {
+    for (int i = 0; i < 15; ++i) {
+      libRPC_DispatchEvent(psSession, -1, -1);
+      usleep(10000);
+    }
   }
 
   IFFormat* psFormat = nullptr;
