@@ -53,6 +53,10 @@ class ControlThread::Worker : public QObject {
       return;
     }
     work(*client_);
+    // What the server sent while the call waited (a command's own state event among it) was
+    // posted to the control's window; it is delivered now, so that it comes back ahead of the
+    // result, in the order the server sent them, and not after a later command's result.
+    client_->PumpNow();
     Flush(false);
     relay_->Post([back = std::move(back)](ControlThread* t) {
       --t->pending_;

@@ -6,7 +6,8 @@
 // as a function of the typed wrapper (kavlon_client.h) and gets its result back on its own
 // thread; the control's events come back as the same typed signals TKavlonClient has. Both
 // arrive in the order they happened: the results in the order of the calls, each after the
-// events fired before it.
+// events fired before it and after those the server sent while it waited (the control's
+// messages are pumped as soon as a call returns, before its result goes back).
 //
 // The ControlThread owns the thread and the control. Destroying it releases the control on
 // its thread (which logs out) and waits kStopWaitMs for that; a thread still stuck in a call

@@ -159,6 +159,10 @@ class TKavlonClient : public ControlEvents {
   // The control's about box, through the site's dialog request (answered at once here).
   void AboutBox() { Call(kAboutBox); }
 
+  // Delivers the control's posted messages and due timer ticks now, as the thread's event loop
+  // does when the control's window becomes readable; roundDone follows.
+  void PumpNow() { Pump(); }
+
  private:
   explicit TKavlonClient(component::Ref<component::Object> control);
   bool Connect(std::string* why);

@@ -331,10 +331,14 @@ void DeskSession::Answer() {
 }
 
 void DeskSession::HangUp() {
-  Command(QStringLiteral("끊기"), [](host::TKavlonClient& c) { return c.Onhook(); }, [this] {
-    ownHangUp_.start();
-    Feed(CallInput::kOwnHangUp);
-  });
+  Command(QStringLiteral("끊기"), [](host::TKavlonClient& c) { return c.Onhook(); }, [this] { OwnHangUp(); });
+}
+
+// The server's hang-up event for a call this desk ended usually comes ahead of the answer;
+// only while the call is still up is one still to come, as this call's echo.
+void DeskSession::OwnHangUp() {
+  if (phase_ == CallPhase::kTalking || phase_ == CallPhase::kHeld) ownHangUp_.start();
+  Feed(CallInput::kOwnHangUp);
 }
 
 void DeskSession::ToggleHold() {
@@ -370,10 +374,7 @@ void DeskSession::MakeCall(const QByteArray& number) {
 
 void DeskSession::Transfer(const QByteArray& target) {
   Command(QStringLiteral("호전환"), [target](host::TKavlonClient& c) { return c.CallTransfer(target, 1, 0); },
-          [this] {
-            ownHangUp_.start();
-            Feed(CallInput::kOwnHangUp);
-          });
+          [this] { OwnHangUp(); });
 }
 
 void DeskSession::Conference(const QByteArray& target) {

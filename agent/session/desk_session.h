@@ -168,6 +168,7 @@ class DeskSession : public QObject {
   void Feed(CallInput input);
   void BeginCall(CallPhase before, CallInput input);
   void NewCall();
+  void OwnHangUp();
   void EndCall();
   void Keep(CallRecord record);
   void AfterCall();

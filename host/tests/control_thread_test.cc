@@ -128,6 +128,29 @@ TEST_F(ControlThreadTest, ResultsAndEventsArriveOnTheCallersThreadInTheirOrder) 
   EXPECT_NE(std::find(seen.begin(), seen.end(), "onLoginOk"), seen.end());
 }
 
+// A command's own event, sent by the server before its answer, comes back before the result:
+// a desk that ends a call must not see the call's state after its own hang-up.
+TEST_F(ControlThreadTest, TheEventsACallBroughtComeBackAheadOfItsResult) {
+  StartSim({});
+  ControlThread host("telvoq");
+  std::vector<std::string> seen;
+  QObject::connect(&host, &ControlThread::AgentState, [&](int, int, int s) { seen.push_back("state " + std::to_string(s)); });
+  host.Create(TKavlonClient::kClassId);
+  Configure(host);
+  int login = 0;
+  host.Run([](TKavlonClient& c) { return c.Login(); }, [&](int r) { login = r; });
+  ASSERT_TRUE(RunUntil([&] { return host.Pending() == 0; }, 10000));
+  ASSERT_EQ(login, 1);
+  for (int code : {12, 3, 11}) {
+    host.Run([code](TKavlonClient& c) { return c.SetAgentState(static_cast<std::int16_t>(code)); },
+             [&, code](int r) { seen.push_back("result " + std::to_string(code) + " " + std::to_string(r)); });
+  }
+  ASSERT_TRUE(RunUntil([&] { return host.Pending() == 0 && seen.size() >= 6; }, 10000)) << sim_->Out();
+  EXPECT_EQ(seen, (std::vector<std::string>{"state 12", "result 12 1", "state 3", "result 3 1", "state 11",
+                                            "result 11 1"}))
+      << sim_->Out();
+}
+
 TEST_F(ControlThreadTest, AControlThatIsNotRegisteredIsSaidAndItsCallsAreDropped) {
   ControlThread host("telvoq");
   QString why;
