@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
   dmMySql.showMessage = vantrik::ShowAppMessage;
   dmMySql.DataModuleCreate();
   vantrik::TfrmZEPACTI_Mon frmZEPACTI_Mon(&dmMySql, vantrik::ConfigPathsFor(g.ProgramDir));
-  // The design size, 975 x 568, unless the user left it otherwise.
+  // Four fifths of the screen (the design size, 975 x 568, at least), unless the user left it
+  // otherwise.
   vantrik::ShowWindowAsLeft(&frmZEPACTI_Mon, QSize(975, 568));
   return app.exec();
 }
