@@ -30,22 +30,27 @@ int main(int argc, char** argv) {
   vantrik::SignInCommand command;
   std::string error;
   if (vantrik::ParseSignInCommand(args, &command, &error) != vantrik::kSignInDone) {
-    std::fprintf(stderr, "vantrik: %s\n%s", error.c_str(), vantrik::SignInUsage().c_str());
+    // One line of usage: the whole text is a --help away, and a script's log stays short.
+    const std::string usage = vantrik::SignInUsage();
+    std::fprintf(stderr, "vantrik: %s\n%s(vantrik --help lists every option)\n", error.c_str(),
+                 usage.substr(0, usage.find('\n') + 1).c_str());
     return vantrik::kSignInRefused;
   }
   if (command.mode == vantrik::SignInMode::kHelp) {
     std::fputs(vantrik::SignInUsage().c_str(), stdout);
     return 0;
   }
+  if (command.mode == vantrik::SignInMode::kVersion) {
+    std::printf("vantrik %s\n", VANTRIK_VERSION);
+    return 0;
+  }
   // No QApplication: an installation script has no display.
   if (command.mode == vantrik::SignInMode::kScripted)
     return vantrik::RunScriptedSignIn(command, STDIN_FILENO, stdout, stderr);
 
-  // Qt takes its own arguments (-platform and the like); --sign-in is not one of them.
+  // Qt takes its own options (-platform and the like), the only ones left in `rest`.
   std::vector<char*> qtArgv{argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) != "--sign-in") qtArgv.push_back(argv[i]);
-  }
+  for (const std::string& a : command.rest) qtArgv.push_back(const_cast<char*>(a.c_str()));
   int qtArgc = static_cast<int>(qtArgv.size());
   qtArgv.push_back(nullptr);
   QApplication app(qtArgc, qtArgv.data());
@@ -65,7 +70,8 @@ int main(int argc, char** argv) {
   dmMySql.showMessage = vantrik::ShowAppMessage;
   dmMySql.DataModuleCreate();
   vantrik::TfrmZEPACTI_Mon frmZEPACTI_Mon(&dmMySql, vantrik::ConfigPathsFor(g.ProgramDir));
-  // The design size, 975 x 568, unless the user left it otherwise.
+  // Four fifths of the screen (the design size, 975 x 568, at least), unless the user left it
+  // otherwise.
   vantrik::ShowWindowAsLeft(&frmZEPACTI_Mon, QSize(975, 568));
   return app.exec();
 }

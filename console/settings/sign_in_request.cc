@@ -92,8 +92,9 @@ bool IsServerAddress(std::string_view text) {
 }
 
 std::string SignInUsage() {
-  return "usage: vantrik [--sign-in]\n"
+  return "usage: vantrik [--sign-in] [Qt options such as -platform NAME]\n"
          "       vantrik --sign-in --server HOST --company ID --user ID --password-stdin\n"
+         "       vantrik --help | --version\n"
          "\n"
          "  --sign-in          write the administrator's login for the console (the dialog),\n"
          "                     then start the console\n"
@@ -101,15 +102,43 @@ std::string SignInUsage() {
          "  --company ID       the password is the first line of standard input\n"
          "  --user ID\n"
          "  --password-stdin\n"
+         "  --help             this text\n"
+         "  --version          the console's version\n"
          "\n"
          "Exit codes of the scripted form: 0 written, 2 refused (nothing written), 1 the\n"
          "registry could not be written.\n";
 }
 
+bool IsQtOption(std::string_view arg, bool* takesValue) {
+  // Qt's application object reads these (and their "--" spellings) before anything else.
+  static constexpr std::string_view kWithValue[] = {
+      "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+      "qwindowtitle", "display", "geometry", "style", "stylesheet", "session", "name", "title",
+      "visual", "ncols", "cmap"};
+  static constexpr std::string_view kFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync",
+                                                "qmljsdebugger"};
+  *takesValue = false;
+  if (arg.size() < 2 || arg[0] != '-') return false;
+  std::string_view name = arg.substr(arg[1] == '-' ? 2 : 1);
+  const std::size_t eq = name.find('=');
+  const bool inlineValue = eq != std::string_view::npos;
+  if (inlineValue) name = name.substr(0, eq);
+  for (std::string_view o : kWithValue) {
+    if (name == o) {
+      *takesValue = !inlineValue;
+      return true;
+    }
+  }
+  for (std::string_view o : kFlags) {
+    if (name == o) return true;
+  }
+  return false;
+}
+
 int ParseSignInCommand(const std::vector<std::string>& args, SignInCommand* command,
                        std::string* error) {
   SignInCommand cmd;
-  bool signIn = false, help = false, anyField = false;
+  bool signIn = false, help = false, version = false, anyField = false;
   bool seen[std::size(kValueOptions)] = {};
   std::vector<std::string> unknown;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -124,6 +153,10 @@ int ParseSignInCommand(const std::vector<std::string>& args, SignInCommand* comm
     }
     if (arg == "--help" || arg == "-h") {
       help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      version = true;
       continue;
     }
     if (arg == "--password-stdin") {
@@ -165,10 +198,17 @@ int ParseSignInCommand(const std::vector<std::string>& args, SignInCommand* comm
       matched = true;
       break;
     }
-    if (!matched) unknown.push_back(arg);
+    if (matched) continue;
+    bool takesValue = false;
+    if (IsQtOption(arg, &takesValue) && takesValue && i + 1 < args.size()) {
+      unknown.push_back(arg);
+      unknown.push_back(args[++i]);
+      continue;
+    }
+    unknown.push_back(arg);
   }
-  if (help) {
-    cmd.mode = SignInMode::kHelp;
+  if (help || version) {
+    cmd.mode = help ? SignInMode::kHelp : SignInMode::kVersion;
     *command = std::move(cmd);
     return kSignInDone;
   }
@@ -193,6 +233,14 @@ int ParseSignInCommand(const std::vector<std::string>& args, SignInCommand* comm
     }
     cmd.mode = SignInMode::kScripted;
   } else {
+    for (std::size_t k = 0; k < unknown.size(); ++k) {
+      bool takesValue = false;
+      if (!IsQtOption(unknown[k], &takesValue)) {
+        *error = "unknown option: " + unknown[k];
+        return kSignInRefused;
+      }
+      if (takesValue) ++k;  // its value, whatever it looks like
+    }
     cmd.mode = signIn ? SignInMode::kDialog : SignInMode::kConsole;
     cmd.rest = std::move(unknown);
   }

@@ -30,18 +30,20 @@ enum class SignInMode {
   kDialog,    // --sign-in alone: the dialog, then the console
   kScripted,  // --sign-in with all four fields: write and exit, no window
   kHelp,      // --help
+  kVersion,   // --version
 };
 
 struct SignInCommand {
   SignInMode mode = SignInMode::kConsole;
   std::string server, companyId, loginId;  // as given (the terminal's UTF-8)
   bool passwordFromStdin = false;
-  std::vector<std::string> rest;  // what the sign-in does not know, left to Qt
+  std::vector<std::string> rest;  // Qt's own options (-platform and the like), left to Qt
 };
 
 // `args` without the program name. kSignInDone, or kSignInRefused with *error saying why. In
-// the console and dialog modes unknown arguments go to `rest` (Qt's own, such as
-// -platform); in the scripted form every argument must be the sign-in's.
+// the console and dialog modes Qt's own options (IsQtOption) go to `rest`; any other argument
+// is refused, so a mistyped option never opens a console; in the scripted form every argument
+// must be the sign-in's.
 int ParseSignInCommand(const std::vector<std::string>& args, SignInCommand* command,
                        std::string* error);
 
@@ -72,5 +74,9 @@ bool IsServerAddress(std::string_view text);
 
 // The usage text of the sign-in, for --help and refused command lines.
 std::string SignInUsage();
+
+// True for an option Qt's application object takes (-platform NAME, -style=NAME, -reverse, and
+// their "--" spellings); *takesValue when it takes the next argument as its value.
+bool IsQtOption(std::string_view arg, bool* takesValue);
 
 }  // namespace vantrik

@@ -132,6 +132,8 @@ QJsonArray Health(const BoardInputs& in) {
     o[QStringLiteral("colour")] = QString::fromLatin1(HealthLevelColour(level));
     o[QStringLiteral("lastGood")] = QString::fromUtf8(HealthTimeText(h.lastGood, in.now));
     o[QStringLiteral("failures")] = h.failuresInRow;
+    // A source nobody has asked yet (the IVR poll before its start): the page gives it no room.
+    o[QStringLiteral("running")] = level != HealthLevel::kIdle;
     all.append(o);
   }
   return all;

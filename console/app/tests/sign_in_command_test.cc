@@ -122,6 +122,32 @@ TEST_F(SignInCommandTest, RefusedInputWritesNothingAndExitsTwo) {
 TEST_F(SignInCommandTest, HelpPrintsTheUsage) {
   EXPECT_EQ(Run({"--help"}, ""), 0);
   EXPECT_NE(Read("out").find("--password-stdin"), std::string::npos);
+  EXPECT_NE(Read("out").find("--version"), std::string::npos);
+}
+
+// Without a display a console that started would fail in Qt, not exit 0 or 2: these answers
+// come before any window.
+TEST_F(SignInCommandTest, VersionAndUnknownOptionsOpenNoWindow) {
+  EXPECT_EQ(Run({"--version"}, ""), 0);
+  EXPECT_EQ(Read("out"), std::string("vantrik ") + VANTRIK_VERSION + "\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--verison"}, "unknown option: --verison"},
+      {{"-v"}, "unknown option: -v"},
+      {{"--sign-in", "--fullscreen"}, "unknown option: --fullscreen"},
+      {{"-platform", "offscreen", "extra"}, "unknown option: extra"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    EXPECT_EQ(Run(c.args, ""), 2);
+    const std::string err = Read("err");
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_NE(err.find("usage: vantrik"), std::string::npos) << err;
+    EXPECT_EQ(Read("out"), "");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/registry")) << "nothing written";
+  }
 }
 
 }  // namespace

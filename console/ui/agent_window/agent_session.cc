@@ -68,11 +68,14 @@ void TfrmAgent_State::SELECT_CTI_Agent_Log(std::function<void()> done) {
   tzConnect.password = g.DbPassword;
   const std::string company = g.CompanyId;
   DirectoryFn fn = options_.directory;
+  directoryReading_ = true;
+  directoryRetry_->stop();
 
   auto* watcher = new QFutureWatcher<DirectoryOutcome>(this);
   connect(watcher, &QFutureWatcher<DirectoryOutcome>::finished, this, [this, watcher, done] {
     const DirectoryOutcome out = watcher->result();
     watcher->deleteLater();
+    directoryReading_ = false;
     std::vector<RAgentState> rows;
     rows.reserve(out.rows.size());
     for (const vdb::AgentRow& r : out.rows) {
@@ -89,13 +92,19 @@ void TfrmAgent_State::SELECT_CTI_Agent_Log(std::function<void()> done) {
       else options_.health->Failed(HealthSource::kDatabase, std::time(nullptr));
     }
     if (out.code == vdb::kDirectoryConnectError) {
-      Message("db", U("DB 연결 ERROR......"));
-      SetNotice(U("상담원 목록을 읽지 못했습니다 (DB 연결 오류)"));
+      DirectoryFailed(U("DB 연결 ERROR......"), U("상담원 목록을 읽지 못했습니다 (DB 연결 오류)"));
     } else {
       agents_.Load(rows);
       if (out.code != vdb::kDirectoryOk) {
-        Message("db", U("사용자 검색  ERROR......"));
-        SetNotice(U("상담원 목록을 끝까지 읽지 못했습니다 (%1명만 표시)").arg(agents_.AgentCount()));
+        DirectoryFailed(U("사용자 검색  ERROR......"),
+                        U("상담원 목록을 끝까지 읽지 못했습니다 (%1명만 표시)").arg(agents_.AgentCount()));
+      } else {
+        directoryLoaded_ = true;
+        if (!directoryLogged_.isEmpty() && options_.log) {
+          options_.log(ToCp949(U("상담원 목록을 읽었습니다 (%1명)").arg(agents_.AgentCount())));
+        }
+        directoryLogged_.clear();
+        SetNotice(QString());
       }
       if (out.rowsRead > static_cast<size_t>(kAgentTableSize) && options_.log) {
         options_.log(ToCp949(U("상담원 목록 %1명 중 %2명만 표시합니다 (최대 %2명)")
@@ -105,6 +114,7 @@ void TfrmAgent_State::SELECT_CTI_Agent_Log(std::function<void()> done) {
     }
     FillGroupFilter();
     if (done) done();
+    if (options_.directoryRead) options_.directoryRead(out.code == vdb::kDirectoryOk);
   });
   watcher->setFuture(QtConcurrent::run([fn, tzConnect, company] {
     DirectoryOutcome out;
@@ -115,6 +125,25 @@ void TfrmAgent_State::SELECT_CTI_Agent_Log(std::function<void()> done) {
     }
     return out;
   }));
+}
+
+// A database that is down at start comes up later: the read is tried again until it succeeds.
+// The box takes each new failure's text; the log gets the first and then one a minute.
+void TfrmAgent_State::DirectoryFailed(const QString& box, const QString& notice) {
+  const std::time_t now = std::time(nullptr);
+  const bool log = box != directoryLogged_ || now - directoryLoggedAt_ >= 60;
+  if (log) {
+    directoryLogged_ = box;
+    directoryLoggedAt_ = now;
+  }
+  Message("db", box, log);
+  SetNotice(notice + U(" · %1초마다 다시 읽습니다").arg(options_.directoryRetryMs / 1000));
+  directoryRetry_->start(options_.directoryRetryMs);
+}
+
+void TfrmAgent_State::RetryDirectory() {
+  if (directoryLoaded_ || directoryReading_ || !started_) return;
+  SELECT_CTI_Agent_Log([this] { Init_Screen_Grid(); });
 }
 
 void TfrmAgent_State::ZEPA_MON_Init() {
@@ -138,6 +167,13 @@ void TfrmAgent_State::ZEPA_MON_Init() {
     if (r == AgentControl::kConnectToServerFail) {
       log = unreachableLogged_ == 0 || now - unreachableLogged_ >= 60;
       if (log) unreachableLogged_ = now;
+      // The box keeps the control's words; the log says what was tried.
+      if (log && options_.log) {
+        options_.log(ToCp949(U("CTI 서버에 연결할 수 없습니다: %1:%2 (%3초마다 다시 시도합니다)")
+                                 .arg(FromCp949(Globals().ServerHost))
+                                 .arg(options_.ctiPort)
+                                 .arg(options_.adminRetryMs / 1000)));
+      }
     }
     Message("1:", U("1:") + FromBytes(text), log);
   };

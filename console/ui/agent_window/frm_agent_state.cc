@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -51,6 +53,9 @@ TfrmAgent_State::TfrmAgent_State(const Options& options, QWidget* parent)
   if (options_.controlName.empty()) options_.controlName = host::TKavlonClient::kClassId;
   messages_.open = options_.openBox;
   messages_.retext = options_.retextBox;
+  directoryRetry_ = new QTimer(this);
+  directoryRetry_->setSingleShot(true);
+  connect(directoryRetry_, &QTimer::timeout, this, &TfrmAgent_State::RetryDirectory);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -153,6 +158,14 @@ void TfrmAgent_State::FormCreate() {
   });
 }
 
+int TfrmAgent_State::FilledRowsHeight() const {
+  const int columns = std::max(1, Globals().AgentColumns);
+  const int rows = std::max(1, (agents_.AgentCount() + columns - 1) / columns);
+  const int banner = staleBanner->isVisibleTo(this) ? staleBanner->sizeHint().height() : 0;
+  return Panel1->height() + banner + rows * advAgentState->DefaultRowHeight() + 2 * advAgentState->frameWidth() +
+         advAgentState->horizontalScrollBar()->sizeHint().height();
+}
+
 void TfrmAgent_State::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Panel_AgentStateResize();
@@ -234,13 +247,21 @@ void TfrmAgent_State::SetFilter(const QString& groupName, StateFamily family) {
   Init_Screen_Grid();
 }
 
+// Read again after a failed read: the groups are the directory's as read last, and the one
+// chosen stays chosen while it is still there.
 void TfrmAgent_State::FillGroupFilter() {
+  const QString chosen = cbGroupFilter->currentIndex() > 0 ? cbGroupFilter->currentText() : QString();
+  QSignalBlocker block(cbGroupFilter);
+  while (cbGroupFilter->count() > 1) cbGroupFilter->removeItem(1);
   QStringList groups;
   for (int k = 1; k <= agents_.AgentCount(); ++k) {
     const QString name = FromCp949(agents_.Entry(k).GroupName);
     if (!name.isEmpty() && !groups.contains(name)) groups.push_back(name);
   }
   for (const QString& name : groups) cbGroupFilter->addItem(name);
+  const int again = chosen.isEmpty() ? 0 : cbGroupFilter->findText(chosen);
+  cbGroupFilter->setCurrentIndex(std::max(again, 0));
+  if (again < 0) groupFilter_.clear();
 }
 
 int TfrmAgent_State::TakeAlarmOnsets() {
@@ -253,7 +274,11 @@ void TfrmAgent_State::Message(const char* kind, const QString& text, bool log) {
   if (log && options_.log) options_.log(ToCp949(text));
   // The login's OK only informs: on an unattended wall nobody would press it.
   const QString k = QString::fromLatin1(kind);
-  messages_.Post(k, text, k == QLatin1String("ok"));
+  const bool informs = k == QLatin1String("ok");
+  if (!informs && options_.failed) {
+    options_.failed(k == QLatin1String("db") ? HealthSource::kDatabase : HealthSource::kCtiSession, text);
+  }
+  messages_.Post(k, text, informs);
 }
 
 void TfrmAgent_State::SetNotice(const QString& text) {

@@ -24,6 +24,7 @@
 
 class QComboBox;
 class QLabel;
+class QTimer;
 
 namespace vantrik {
 
@@ -44,6 +45,7 @@ class TfrmAgent_State : public QWidget {
     bool hostControl = true;              // false: no control at all (the other windows' tests)
     int ctiPort = 49700;                  // the CTI server's port, unless a test points elsewhere
     int adminRetryMs = 30000;             // AdminLogin again while the server cannot be reached
+    int directoryRetryMs = 30000;         // the directory again while it could not be read
     std::function<void(const std::string& cp949)> log;
     // The message boxes (message_queue.h); the defaults open real ones.
     std::function<void(const QString& text)> openBox;
@@ -54,6 +56,10 @@ class TfrmAgent_State : public QWidget {
     const AlarmSettings* alarms = nullptr;
     // Told after every build of the grid: the agent table may have changed (the web board).
     std::function<void()> changed;
+    // Told after each read of the directory and the grid built from it, `ok` when it succeeded.
+    std::function<void(bool ok)> directoryRead;
+    // Told of every failure a box shows, with the source it concerns (the wallboard says it).
+    std::function<void(HealthSource source, const QString& text)> failed;
   };
 
   // What the state filter offers, in the box's order.
@@ -67,6 +73,14 @@ class TfrmAgent_State : public QWidget {
   void cbColCountChange(int index);
   void Init_Screen_Grid();
   void SELECT_CTI_Agent_Log(std::function<void()> done);
+  // Reads the directory again now when no read has succeeded yet (the database came back);
+  // nothing when one has, or one is under way.
+  void RetryDirectory();
+  // A read of the directory has succeeded; after that it is not read again.
+  bool DirectoryLoaded() const { return directoryLoaded_; }
+  // The window's height that shows the rows its agents fill (one at least) and no more: the
+  // top panel, the banner when it shows, those rows and the grid's frame.
+  int FilledRowsHeight() const;
   void ZEPA_MON_Init();
   // Once a second: counts the monitoring rounds that have not come since the last one as
   // failures of the session, and shows the banner over the grid while it is not current.
@@ -109,6 +123,7 @@ class TfrmAgent_State : public QWidget {
   bool Shows(const RAgentState& agent) const;
   void FillGroupFilter();
   void RoundArrived();
+  void DirectoryFailed(const QString& box, const QString& notice);
 
   Options options_;
   AgentTable agents_;
@@ -119,8 +134,14 @@ class TfrmAgent_State : public QWidget {
   // The session: the last monitoring round, and whether the control logged in again since.
   std::time_t lastRound_ = 0;
   bool awaitingRound_ = false;
-  int logins_ = 0;
-  std::time_t unreachableLogged_ = 0;  // the last log line of an unreachable server  // logins so far: the first, then the automatic ones after a reconnect
+  int logins_ = 0;  // logins so far: the first, then the automatic ones after a reconnect
+  std::time_t unreachableLogged_ = 0;  // the last log line of an unreachable server
+  // The directory: read once it succeeds; until then again every directoryRetryMs.
+  bool directoryLoaded_ = false;
+  bool directoryReading_ = false;
+  QTimer* directoryRetry_;
+  QString directoryLogged_;          // the failure last written to the log, and when
+  std::time_t directoryLoggedAt_ = 0;
   std::vector<bool> inAlarm_;  // by table entry
   int alarmOnsets_ = 0;
   QString groupFilter_;         // empty: every group

@@ -1,5 +1,6 @@
 // The console's plain message box: the application title as caption, the text, one OK button,
-// modal (over the box host without holding keys, when there is one). The data module and the agent window report their failures through it.
+// modal. The data module reports its failures through it in the normal view (the main window
+// holds them back while the wallboard is up).
 #pragma once
 
 #include <QString>
@@ -8,12 +9,6 @@
 class QWidget;
 
 namespace vantrik {
-
-// While it answers a window (the wallboard on a wall screen), every box of the console opens
-// over that window and holds no keys: nobody may be there to press OK, and F11 or Esc must
-// still work. Null, or a function answering null: boxes are application-modal as ever.
-void SetBoxHost(std::function<QWidget*()> host);
-QWidget* BoxHost();
 
 void ShowAppMessage(const QString& text);
 

@@ -3,7 +3,6 @@
 #include <QMessageBox>
 
 #include "settings/app_texts.h"
-#include "ui/dialogs/message_box.h"
 
 namespace vantrik {
 
@@ -20,6 +19,7 @@ MessageQueue::~MessageQueue() {
 }
 
 void MessageQueue::Post(const QString& kind, const QString& text, bool closesItself) {
+  if (held_ && closesItself) return;
   if (!waiting_.empty() && waiting_.back().kind == kind) {
     waiting_.back().text = text;
     return;
@@ -51,8 +51,13 @@ void MessageQueue::CloseByItself() {
   Closed();
 }
 
+void MessageQueue::Hold(bool held) {
+  held_ = held;
+  if (!held_) OpenNext();
+}
+
 void MessageQueue::OpenNext() {
-  if (showing_ || waiting_.empty()) return;
+  if (showing_ || held_ || waiting_.empty()) return;
   Message next = std::move(waiting_.front());
   waiting_.pop_front();
   showing_ = true;
@@ -62,19 +67,11 @@ void MessageQueue::OpenNext() {
   if (next.closesItself && showing_) closeTimer_.start(autoCloseMs);
 }
 
-// Modal without a nested event loop: the monitoring goes on behind the box. Over the box host
-// (the wallboard) it holds no keys.
+// Modal without a nested event loop: the monitoring goes on behind the box.
 void MessageQueue::OpenBox(const QString& text) {
-  QWidget* over = BoxHost();
-  box_ = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), text, QMessageBox::Ok,
-                         over != nullptr ? over : parent_);
+  box_ = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), text, QMessageBox::Ok, parent_);
   box_->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(box_, &QMessageBox::finished, [this] { Closed(); });
-  if (over != nullptr) {
-    box_->setWindowModality(Qt::NonModal);
-    box_->show();
-    return;
-  }
   box_->open();  // modal to the console's window
 }
 

@@ -6,8 +6,9 @@
 // text, not one more box per attempt; the operation log keeps every occurrence.
 //
 // A message that only informs (a login that succeeded) closes by itself after autoCloseMs;
-// failures wait for OK. While a box host is set (message_box.h), boxes open over it without
-// holding any keys.
+// failures wait for OK. While the queue is held (the wallboard is up, and nobody may be at the
+// wall to press OK) no box opens: failures wait for the release, messages that only inform
+// are dropped (the operation log has them).
 #pragma once
 
 #include <QString>
@@ -32,6 +33,9 @@ class MessageQueue {
   void Post(const QString& kind, const QString& text, bool closesItself = false);
   // The open box was dismissed; the next one opens.
   void Closed();
+  // Held: nothing opens until released; then the waiting boxes open one at a time.
+  void Hold(bool held);
+  bool Held() const { return held_; }
 
   bool Showing() const { return showing_; }
   std::size_t Waiting() const { return waiting_.size(); }
@@ -60,6 +64,7 @@ class MessageQueue {
   QWidget* parent_;
   std::deque<Message> waiting_;
   bool showing_ = false;
+  bool held_ = false;
   QString showingKind_;
   QMessageBox* box_ = nullptr;
   QTimer closeTimer_;

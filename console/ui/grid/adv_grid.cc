@@ -237,6 +237,14 @@ QString AdvGrid::ShownText(int col, int row) const {
   return TilePlainText(ParseTileMarkup(cell->shown));
 }
 
+QSizeF AdvGrid::TextSize(int col, int row) const {
+  const AdvGridModel::Cell* cell = model_->At(col, row);
+  if (cell == nullptr || cell->shown.isEmpty()) return {};
+  TileShaper shaper;
+  shaper.SetFont(font());
+  return shaper.Shape(ParseTileMarkup(cell->shown)).size;
+}
+
 void AdvGrid::CellColours(int col, int row, QColor* back, QColor* font) const {
   *back = delegate_->gridBack;
   *font = delegate_->gridFont;

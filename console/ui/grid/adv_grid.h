@@ -88,6 +88,10 @@ class AdvGrid : public QTableView {
   std::string CellText(int col, int row) const;
   // The cell's text as it is drawn: markup applied, entities replaced, "<BR>" as "\n".
   QString ShownText(int col, int row) const;
+  // The extent of the cell's text as it is laid out in the grid's font (widest line, all
+  // lines); a cell whose text fits in its size less kTextRoom draws it whole.
+  QSizeF TextSize(int col, int row) const;
+  static constexpr int kTextRoom = 4;
   void ClearCells() { model_->ClearCells(); }
   void EndUpdate() { model_->Flush(); }
   void SetDefaultColWidth(int width);

@@ -119,6 +119,12 @@ TfrmZEPACTI_Mon::TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidge
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
   };
+  heldBoxes = std::make_unique<MessageQueue>(this);
+  // The data module's failures go through the window: logged, and kept off the wall.
+  if (dm_ != nullptr) {
+    auto box = dm_->showMessage;
+    dm_->showMessage = [this, box](const QString& text) { Failure(HealthSource::kDatabase, text, box); };
+  }
 
   // FormCreate: settings, grid geometry, row height, first tab, work-start hour.
   ConsoleState& g = Globals();
@@ -145,12 +151,9 @@ TfrmZEPACTI_Mon::TfrmZEPACTI_Mon(TdmMySql* dm, const ConfigPaths& config, QWidge
     }
   }
   Timer_AgentState->start();
-  // While the wallboard is up, boxes show over it and leave its keys alone.
-  SetBoxHost([this]() -> QWidget* { return wallboard != nullptr && wallboard->isVisible() ? wallboard : nullptr; });
 }
 
 TfrmZEPACTI_Mon::~TfrmZEPACTI_Mon() {
-  SetBoxHost(nullptr);
   webBoard.reset();
   delete wallboard;
 }
@@ -251,6 +254,7 @@ void TfrmZEPACTI_Mon::mShow() {
   g.LoginId = Decode3(RegReadString(kLoginKey, "app"));
   g.LoginPassword = Decode3(RegReadString(kLoginKey, "app1"));
   if (g.LoginId.empty()) {
+    ShowLogView(1, ToCp949(U("로그인 정보가 없습니다 (관리자 로그인 필요). Error_Cdoe: 1")));
     if (!showWarning(U("로그인 정보가 없습니다..\n\n관리자로 로그인해주세요!!!. Error_Cdoe: 1\n"), U("프로그램 오류"))) {
       terminate();
       return;
@@ -277,6 +281,14 @@ void TfrmZEPACTI_Mon::mShow() {
     options.health = &health;
     options.alarms = &alarms;
     options.changed = [this] { BoardChanged(BoardModel::kAgents); };
+    options.directoryRead = [this](bool ok) {
+      // At the first read, and once more at the first that succeeds after a failed one.
+      if (!agentPanelFitted_) FitAgentPanel();
+      agentPanelFitted_ = ok;
+    };
+    options.failed = [this](HealthSource source, const QString& text) {
+      if (wallboard != nullptr && wallboard->isVisible()) wallboard->ShowFailure(source, text);
+    };
     frmAgent_State = new TfrmAgent_State(options, panel_Agent_Mon);
     panel_Agent_Mon->layout()->addWidget(frmAgent_State);
     frmAgent_State->setEnabled(true);
@@ -324,6 +336,16 @@ void TfrmZEPACTI_Mon::Agent_Mon_View(bool show) {
   } else {
     panel_Agent_Mon->setVisible(false);
   }
+}
+
+void TfrmZEPACTI_Mon::FitAgentPanel() {
+  if (frmAgent_State == nullptr || !panel_Agent_Mon->isVisible()) return;
+  const int total = Splitter_A->height();
+  const int frame = panel_Agent_Mon->height() - frmAgent_State->height();
+  // The CTI grid keeps a quarter at least, whatever the floor's size.
+  // Two pixels spare for the splitter's own rounding.
+  const int agents = std::min(frmAgent_State->FilledRowsHeight() + std::max(frame, 0) + 2, total * 3 / 4);
+  Splitter_A->setSizes({total - agents, agents});
 }
 
 void TfrmZEPACTI_Mon::bAgent_MonClick() {

@@ -18,6 +18,7 @@
 #include "supervision/health.h"
 #include "supervision/trend.h"
 #include "ui/agent_window/frm_agent_state.h"
+#include "ui/dialogs/message_queue.h"
 #include "web/board_model.h"
 
 class QComboBox;
@@ -77,6 +78,12 @@ class TfrmZEPACTI_Mon : public QMainWindow {
   void cbColHightChange(int index);
   // F11 and the toolbar's button: the wallboard on or off.
   void ToggleWallboard();
+  // A failure a box reports: a line in the operation log always; in the normal view the box
+  // (`box`, which may wait for OK); while the wallboard is up the wall says it and the box
+  // waits in heldBoxes for the normal view.
+  void Failure(HealthSource source, const QString& text, const std::function<void(const QString&)>& box);
+  // The wallboard came up or went: boxes are held while it is up.
+  void WallboardShown(bool shown);
   // Tells the web board, when there is one, which of its sections (BoardModel::Section) may
   // have changed.
   void BoardChanged(int sections);
@@ -121,6 +128,8 @@ class TfrmZEPACTI_Mon : public QMainWindow {
   BoardCalls callFigures;
   // The web board's one message (wrong settings, port in use); a box that does not wait.
   std::function<void(const QString& text)> showBoardMessage;
+  // The data module's boxes that came while the wallboard was up, opened when it goes.
+  std::unique_ptr<MessageQueue> heldBoxes;
 
   // Where the polls go; the console's own ports unless a test points them elsewhere.
   int ctiPort = 59401;
@@ -144,11 +153,14 @@ class TfrmZEPACTI_Mon : public QMainWindow {
   void CopyCallFigures();
   void ApplyColumnChoice(int item);
   void OpenWebBoard();
+  // The splitter as the agents need it: their filled rows in view, the CTI grid the rest.
+  void FitAgentPanel();
 
   TdmMySql* dm_;
   ConfigPaths config_;
   ChannelPoll* poll_;
   bool shown_ = false;
+  bool agentPanelFitted_ = false;  // to the agents read, once
   bool blink_ = false;
   bool queueAlarm_ = false;
   int workStartItem_ = 8;

@@ -4,8 +4,10 @@
 #include <ctime>
 
 #include "settings/console_state.h"
+#include "settings/text_cp949.h"
 #include "ui/main/frm_main.h"
 #include "ui/wallboard/wallboard_view.h"
+#include "ui/widgets/fit_label.h"
 #include "web/board_host.h"
 
 namespace vantrik {
@@ -48,6 +50,8 @@ void TfrmZEPACTI_Mon::ToggleWallboard() {
     sources.agents = [this]() -> const AgentTable* {
       return frmAgent_State != nullptr ? &frmAgent_State->AgentStates() : nullptr;
     };
+    sources.ivrRunning = [this] { return health.Level(HealthSource::kIvrPoll) != HealthLevel::kIdle; };
+    sources.shown = [this](bool shown) { WallboardShown(shown); };
     wallboard = new WallboardView(sources);
   }
   if (wallboard->isVisible()) {
@@ -56,6 +60,22 @@ void TfrmZEPACTI_Mon::ToggleWallboard() {
   }
   wallboard->Open();
   CopyCallFigures();
+}
+
+void TfrmZEPACTI_Mon::WallboardShown(bool shown) {
+  heldBoxes->Hold(shown);
+  if (frmAgent_State != nullptr) frmAgent_State->Messages().Hold(shown);
+}
+
+void TfrmZEPACTI_Mon::Failure(HealthSource source, const QString& text,
+                              const std::function<void(const QString&)>& box) {
+  ShowLogView(1, ToCp949(text));
+  if (wallboard != nullptr && wallboard->isVisible()) {
+    wallboard->ShowFailure(source, text);
+    heldBoxes->Post(QString::number(static_cast<int>(source)) + text, text);
+    return;
+  }
+  if (box) box(text);
 }
 
 void TfrmZEPACTI_Mon::CopyCallFigures() {

@@ -71,8 +71,13 @@ void TfrmZEPACTI_Mon::timer_LTCTimer() {
 void TfrmZEPACTI_Mon::Timer_CallLogTimer() {
   Timer_CallLog->stop();
   dm_->SELECT_Tot_Call_log([this](const vdb::CallStats& stats) {
-    if (dm_->LastCode() == vdb::kStatsOk) health.Succeeded(HealthSource::kDatabase, std::time(nullptr));
-    else health.Failed(HealthSource::kDatabase, std::time(nullptr));
+    if (dm_->LastCode() == vdb::kStatsOk) {
+      health.Succeeded(HealthSource::kDatabase, std::time(nullptr));
+      // The database answers again: a directory that could not be read is read now.
+      if (frmAgent_State != nullptr) frmAgent_State->RetryDirectory();
+    } else {
+      health.Failed(HealthSource::kDatabase, std::time(nullptr));
+    }
     Panel12->ShowCallStats(stats);
     callFigures = {true, stats.Total(), stats.Inbound(), stats.Outbound(), stats.Missed()};
     BoardChanged(BoardModel::kHeader);

@@ -47,7 +47,8 @@ QRect FitWindowPlace(const WindowPlace& place, QSize design, const QRect& availa
   if (place.stored && place.normal.width() > 0 && place.normal.height() > 0) {
     r = place.normal;
   } else {
-    r = QRect(QPoint(0, 0), design);
+    const QSize share(static_cast<int>(available.width() * kFirstShare), static_cast<int>(available.height() * kFirstShare));
+    r = QRect(QPoint(0, 0), design.expandedTo(share));
     r.moveCenter(available.center());
   }
   // A stored place from a larger screen, or one since unplugged, is brought onto this one.

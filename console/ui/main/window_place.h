@@ -1,8 +1,8 @@
 // Where the main window opens: as the user left it (size, position, maximised), kept in the
 // registry beside the column choices ("Monitor", values "WinLeft", "WinTop", "WinWidth",
 // "WinHeight" and "WinState": 1 stored, 3 stored and maximised), and always within the screen
-// it opens on. On first start the design size, or the screen's available size where that is
-// smaller, centred. The main window calls these; the registry values are theirs alone.
+// it opens on. On first start four fifths of the screen's available area (at least the design
+// size, at most the screen), centred, so a wall-sized screen is not left mostly empty. The main window calls these; the registry values are theirs alone.
 #pragma once
 
 #include <QRect>
@@ -22,8 +22,9 @@ WindowPlace LoadWindowPlace();
 void SaveWindowPlace(const QWidget& window);
 
 // The normal geometry to open with on a screen whose available area is `available`: the stored
-// one moved and shrunk as needed to lie within it, else `design` (no larger than `available`)
-// centred.
+// one moved and shrunk as needed to lie within it, else kFirstShare of `available` (no
+// smaller than `design`, no larger than `available`) centred.
+inline constexpr double kFirstShare = 0.8;
 QRect FitWindowPlace(const WindowPlace& place, QSize design, const QRect& available);
 
 // Shows `window` where FitWindowPlace puts it, maximised when it was left so.

@@ -102,6 +102,53 @@ TEST_F(AgentWindowTest, DirectoryFailuresAreShownAndKeepWhatWasRead) {
   }
 }
 
+// A read that failed is tried again until one succeeds, by the clock and as soon as the
+// database answers the statistics; the grid fills then, and a read that succeeded stays.
+TEST_F(AgentWindowTest, AFailedDirectoryIsReadAgainUntilItSucceeds) {
+  struct Case {
+    const char* what;
+    int retryMs;
+    bool statsAnswer;  // the statistics query succeeds: the database indicator turns green
+  } cases[] = {{"every retry period", 200, false}, {"when the database answers", 3600000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    directory_.clear();
+    directoryCode_ = vdb::kDirectoryConnectError;
+    agentBoxes_.clear();
+    Create();
+    int reads = 0;
+    const auto read = win_->agentOptions.directory;
+    win_->agentOptions.directory = [&reads, read](const vdb::DbSettings& s, const std::string& company, size_t max,
+                                                  std::vector<vdb::AgentRow>* rows, size_t* rowsRead) {
+      ++reads;
+      return read(s, company, max, rows, rowsRead);
+    };
+    win_->agentOptions.directoryRetryMs = c.retryMs;
+    win_->show();
+    ASSERT_TRUE(RunUntil([this] { return win_->frmAgent_State != nullptr && win_->frmAgent_State->Started(); }, 5000));
+    win_->timer_LTC->stop();
+    win_->Timer_CallLog->stop();
+    TfrmAgent_State* w = win_->frmAgent_State;
+    EXPECT_EQ(w->AgentStates().AgentCount(), 0);
+    EXPECT_FALSE(w->Notice().isEmpty());
+
+    Directory(3);
+    directoryCode_ = vdb::kDirectoryOk;
+    if (c.statsAnswer) win_->Timer_CallLogTimer();
+    ASSERT_TRUE(RunUntil([w] { return w->AgentStates().AgentCount() == 3; }, 3000)) << "reads: " << reads;
+    EXPECT_TRUE(w->DirectoryLoaded());
+    EXPECT_NE(Shown(w, 2, 0).find("a3 (상담원3)"), std::string::npos);
+    EXPECT_TRUE(w->Notice().isEmpty()) << w->Notice().toStdString();
+    EXPECT_EQ(agentBoxes_, std::vector<std::string>{"DB 연결 ERROR......"}) << "one box, its text kept current";
+    EXPECT_EQ(w->cbGroupFilter->count(), 2) << "전체 and the group read";
+    const int after = reads;
+    RunUntil([] { return false; }, 3 * std::min(c.retryMs, 300));
+    w->RetryDirectory();
+    EXPECT_EQ(reads, after) << "a read that succeeded is not repeated";
+    win_.reset();
+  }
+}
+
 TEST_F(AgentWindowTest, ADirectoryLongerThanTheTableIsCutAndSaidOnce) {
   Directory(150);
   TfrmAgent_State* w = Start();

@@ -1,5 +1,5 @@
 // The agent window's message boxes: an informing box closes by itself and lets the next one
-// open, a failure waits for OK, and over the wallboard a box holds no keys.
+// open, a failure waits for OK, and while held (the wallboard is up) nothing opens.
 #include <QMessageBox>
 #include <QWidget>
 
@@ -13,7 +13,6 @@ namespace {
 class MessageQueueTest : public ::testing::Test {
  protected:
   void SetUp() override { TestApp(); }
-  void TearDown() override { SetBoxHost(nullptr); }
   static void Spin(int ms) {
     QElapsedTimer t;
     t.start();
@@ -42,7 +41,7 @@ TEST_F(MessageQueueTest, AnInformingBoxClosesByItselfAFailureWaitsForOk) {
   EXPECT_FALSE(q.Showing());
 }
 
-TEST_F(MessageQueueTest, TheRealBoxIsModalExceptOverTheBoxHostAndClosesByItself) {
+TEST_F(MessageQueueTest, TheRealBoxIsModalAndClosesByItself) {
   MessageQueue q(nullptr);
   q.autoCloseMs = 50;
   q.Post("1:", "1:refused");
@@ -52,16 +51,33 @@ TEST_F(MessageQueueTest, TheRealBoxIsModalExceptOverTheBoxHostAndClosesByItself)
   Spin(20);
   EXPECT_FALSE(q.Showing());
 
-  QWidget wall;
-  wall.show();
-  SetBoxHost([&]() -> QWidget* { return &wall; });
   q.Post("ok", "... 로그인...OK", true);
   ASSERT_NE(q.Box(), nullptr);
-  EXPECT_EQ(q.Box()->windowModality(), Qt::NonModal) << "the wallboard's keys stay free";
-  EXPECT_EQ(q.Box()->parentWidget(), &wall);
   Spin(300);
   EXPECT_FALSE(q.Showing()) << "nobody had to press OK";
   EXPECT_EQ(q.Box(), nullptr);
+}
+
+// Nobody may be at the wall to press OK: while held, failures wait (a repeat taking the
+// latest text) and what only informs is dropped; released, they open one at a time.
+TEST_F(MessageQueueTest, AHeldQueueOpensNothingUntilReleased) {
+  MessageQueue q(nullptr);
+  std::vector<std::string> opened;
+  q.open = [&](const QString& text) { opened.push_back(text.toStdString()); };
+  q.Hold(true);
+  q.Post("db", "DB 연결 ERROR......");
+  q.Post("db", "DB 연결 ERROR...... (2)");
+  q.Post("ok", "... 로그인...OK", true);
+  q.Post("1:", "1:refused");
+  EXPECT_TRUE(opened.empty());
+  EXPECT_FALSE(q.Showing());
+  EXPECT_EQ(q.Waiting(), 2u);
+  q.Hold(false);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "DB 연결 ERROR...... (2)");
+  q.Closed();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1], "1:refused");
 }
 
 }  // namespace

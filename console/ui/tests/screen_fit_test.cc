@@ -1,7 +1,7 @@
 // Screens of every size: the header's figures painted whole on a 1024-pixel window, the main
-// window's place kept and brought within the screen, the wallboard on a 1920 x 1080 wall
-// (every channel in view, agents' text large enough to read from afar, no empty half), and
-// the queue alarm that must look different from the everyday red.
+// window's place kept and brought within the screen, its first size and split, the wallboard
+// on the test's screen (every channel in view, no line cut, text large enough to read from
+// afar, no empty half), and the queue alarm that must look different from the everyday red.
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
@@ -9,13 +9,16 @@
 #include <QImage>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSplitter>
 #include <algorithm>
+#include <ctime>
 
 #include "db/call_stats.h"
 #include "settings/app_texts.h"
 #include "settings/header_figures.h"
 #include "settings/reg_util.h"
 #include "settings/win_colour.h"
+#include "ui/agent_window/frm_agent_state.h"
 #include "ui/grid/adv_grid.h"
 #include "ui/main/header_counters.h"
 #include "ui/main/window_place.h"
@@ -116,7 +119,10 @@ TEST_F(ScreenFitTest, WindowPlaceIsBroughtWithinTheScreen) {
     QRect expected;
   };
   const Case cases[] = {
-      {"first start: the design size, centred", {}, QRect(0, 0, 1920, 1040), QRect(472, 236, 975, 568)},
+      {"first start: four fifths of the screen, centred", {}, QRect(0, 0, 1920, 1040), QRect(192, 104, 1536, 832)},
+      {"first start on a 2560 screen", {}, QRect(0, 0, 2560, 1400), QRect(256, 140, 2048, 1120)},
+      {"first start where four fifths are less than the design size", {}, QRect(0, 0, 1024, 600),
+       QRect(24, 16, 975, 568)},
       {"first start on a small screen: the screen", {}, QRect(0, 0, 800, 480), QRect(0, 0, 800, 480)},
       {"as left", {true, false, QRect(20, 10, 900, 500)}, screen, QRect(20, 10, 900, 500)},
       {"left on a larger screen", {true, false, QRect(300, 200, 1800, 1000)}, screen, QRect(0, 0, 1024, 600)},
@@ -169,50 +175,130 @@ TEST_F(ScreenFitTest, WindowPlaceIsStoredAndRestored) {
   EXPECT_EQ(again.normal.size(), QSize(600, 450));
 }
 
-// A 1920 x 1080 wall with the demo's floor: 240 CTI channels and twelve agents.
-TEST_F(ScreenFitTest, TheWallboardShowsEveryChannelAndReadableAgentsOnAWall) {
+// First start on a large screen: most of the screen, and the agents' filled rows in view
+// under the CTI grid, which gets the rest; the agent grid keeps all its rows.
+TEST_F(ScreenFitTest, TheFirstWindowTakesMostOfTheScreenAndTheAgentsTheirRows) {
   for (int i = 1; i <= 12; ++i) {
     directory_.push_back({"a" + std::to_string(i), Cp("김민준"), "10", Cp("고객상담팀"), std::to_string(i)});
   }
+  Create();
+  ShowWindowAsLeft(win_.get(), QSize(975, 568));
+  ASSERT_TRUE(RunUntil([this] { return win_->frmAgent_State != nullptr && win_->frmAgent_State->Started(); }, 5000));
+  win_->timer_LTC->stop();
+  win_->Timer_CallLog->stop();
+  RunUntil([] { return false; }, 100);
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_GE(win_->width(), available.width() * 3 / 4);
+  EXPECT_GE(win_->height(), available.height() * 3 / 4);
+  EXPECT_TRUE(available.contains(win_->frameGeometry()));
+
+  AdvGrid* agents = win_->frmAgent_State->advAgentState;
+  ASSERT_EQ(agents->ColCount(), 10);
+  EXPECT_EQ(agents->RowCount(), 10) << "the grid keeps its rows; twelve agents fill two of them";
+  const int rowHeight = agents->DefaultRowHeight();
+  const int shown = agents->viewport()->height();
+  EXPECT_GE(shown, 2 * rowHeight) << "both filled rows in the first view";
+  EXPECT_LT(shown, 3 * rowHeight) << "no empty row of slots";
+  const QList<int> sizes = win_->Splitter_A->sizes();
+  ASSERT_EQ(sizes.size(), 2);
+  EXPECT_GT(sizes[0], sizes[1]) << "the CTI grid gets the rest";
+  EXPECT_GE(win_->advChannlState->viewport()->height(), 5 * win_->advChannlState->DefaultRowHeight());
+}
+
+// Every tile of `g` in view and each of its lines whole: the grid's cells inside its viewport,
+// each text inside its cell.
+void ExpectWholeTiles(const AdvGrid* g, int tiles, const char* what) {
+  SCOPED_TRACE(what);
+  const QSize room = g->viewport()->size();
+  EXPECT_GE(g->ColCount() * g->RowCount(), tiles);
+  EXPECT_LE(g->ColCount() * g->DefaultColWidth(), room.width());
+  EXPECT_LE(g->RowCount() * g->DefaultRowHeight(), room.height());
+  int cut = 0;
+  QString example;
+  for (int n = 0; n < tiles; ++n) {
+    const QSizeF text = g->TextSize(n % g->ColCount(), n / g->ColCount());
+    if (text.width() + AdvGrid::kTextRoom > g->DefaultColWidth() || text.height() + AdvGrid::kTextRoom > g->DefaultRowHeight()) {
+      if (cut++ == 0) example = g->ShownText(n % g->ColCount(), n / g->ColCount());
+    }
+  }
+  EXPECT_EQ(cut, 0) << "tiles with a line cut, e.g. \"" << example.toStdString() << "\" in "
+                    << g->DefaultColWidth() << "x" << g->DefaultRowHeight() << " at " << g->TilePixelSize() << " px";
+}
+
+// The wallboard on the test's screen (1920 x 1080, and every other size CTest gives it) with
+// the demo's floor: 240 CTI channels in their longest states, twelve agents, the IVR poll not
+// started. Nothing outside the screen, every channel and agent in view, no line of a tile cut;
+// on 1920 x 1080 CTI text of 14 px, agents' of 20, figures of 6% of the height at least; and
+// the IVR grid takes room only once its poll runs.
+TEST_F(ScreenFitTest, TheWallboardFitsItsScreen) {
+  for (int i = 1; i <= 12; ++i) {
+    directory_.push_back({"1" + std::to_string(100 + i), Cp("김민준"), "10", Cp("고객상담팀"), std::to_string(3100 + i)});
+  }
   ShowQuiet();
+  // The channel server's longest texts of each kind, an hour and more in the state.
+  const char* const cti[] = {"Makecall 발신중", "고객 대기 (큐)", "상담원 통화중", "대기중"};
+  const char* const ivr[] = {"Makecall 콜백발신", "고객 메뉴선택", "상담원 연결요청", "대기중"};
+  for (int n = 1; n <= kCtiChannels; ++n) {
+    Globals().CtiChannels[static_cast<std::size_t>(n)].StateText = Cp(cti[n % 4]);
+    Globals().CtiChannels[static_cast<std::size_t>(n)].Seconds = 3600 + n;
+  }
+  for (int n = 1; n <= kIvrChannels; ++n) {
+    Globals().IvrChannels[static_cast<std::size_t>(n)].StateText = Cp(ivr[n % 4]);
+    Globals().IvrChannels[static_cast<std::size_t>(n)].Seconds = 3600 + n;
+  }
+  Globals().QueueCount = 456;
   win_->ToggleWallboard();
   WallboardView* wb = win_->wallboard;
   ASSERT_NE(wb, nullptr);
-  ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1920, 1080)) << "the test's wall screen";
-  for (int i = 0; i < 3; ++i) {  // the agents' height settles the channels' room
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+  for (int i = 0; i < 3; ++i) {
     QCoreApplication::processEvents();
     wb->Refresh();
   }
-  QCoreApplication::processEvents();
-  ASSERT_EQ(wb->size(), QSize(1920, 1080));
-
-  AdvGrid* cti = wb->grids[0];
-  const QSize room = cti->viewport()->size();
-  EXPECT_GE(cti->ColCount() * cti->RowCount(), 240);
-  EXPECT_LE(cti->ColCount() * cti->DefaultColWidth(), room.width());
-  EXPECT_LE(cti->RowCount() * cti->DefaultRowHeight(), room.height());
-  EXPECT_FALSE(cti->verticalScrollBar()->isVisible());
-  EXPECT_EQ(cti->verticalScrollBar()->maximum(), 0);
-  const int last = 239;
-  EXPECT_TRUE(cti->ShownText(last % cti->ColCount(), last / cti->ColCount()).startsWith(QStringLiteral("240 ")))
-      << cti->ShownText(last % cti->ColCount(), last / cti->ColCount()).toStdString();
-  EXPECT_GE(cti->DefaultRowHeight(), 36) << "two lines of a tile";
-
-  AdvGrid* agents = wb->grids[2];
-  EXPECT_GE(QFontInfo(agents->font()).pixelSize(), 18);
-  EXPECT_GE(agents->TilePixelSize(), 18);
-  const int rows = (12 + agents->ColCount() - 1) / agents->ColCount();
-  EXPECT_LE(rows * agents->DefaultRowHeight(), agents->viewport()->height()) << "all twelve in view";
-  EXPECT_FALSE(agents->verticalScrollBar()->isVisible());
-  EXPECT_NE(agents->ShownText((12 - 1) % agents->ColCount(), rows - 1).indexOf(QStringLiteral("a12 (")), -1);
-  // No empty half: the agents' grid is no higher than its rows, and the channels reach the
-  // bottom of the screen.
-  EXPECT_LT(agents->viewport()->height() - rows * agents->DefaultRowHeight(), agents->DefaultRowHeight());
-  int bottom = 0;
-  for (AdvGrid* g : wb->grids) {
-    if (g->isVisible()) bottom = std::max(bottom, g->mapTo(wb, QPoint(0, g->height())).y());
+  EXPECT_EQ(wb->geometry(), screen) << "the whole screen and no more: " << wb->width() << "x" << wb->height();
+  EXPECT_LE(wb->minimumSizeHint().width(), screen.width());
+  EXPECT_LE(wb->minimumSizeHint().height(), screen.height());
+  for (QWidget* child : wb->findChildren<QWidget*>()) {
+    if (!child->isVisible()) continue;
+    const QRect r(child->mapTo(wb, QPoint(0, 0)), child->size());
+    EXPECT_TRUE(wb->rect().contains(r)) << child->objectName().toStdString() << " " << r.x() << "," << r.y() << " "
+                                        << r.width() << "x" << r.height();
   }
-  EXPECT_GT(bottom, 1080 - 40);
+  EXPECT_FALSE(wb->boxes[1]->isVisible()) << "the IVR poll is not running: its grid takes no room";
+  ExpectWholeTiles(wb->grids[0], kCtiChannels, "CTI");
+  ExpectWholeTiles(wb->grids[2], 12, "agents");
+  EXPECT_NE(wb->grids[2]->ShownText(11 % wb->grids[2]->ColCount(), 11 / wb->grids[2]->ColCount()).indexOf(QStringLiteral("(1112)")), -1);
+  // The figures large and growing with the screen; painted whole.
+  for (FitLabel* f : wb->agentFigures) {
+    EXPECT_GE(f->PaintedFont().pixelSize(), screen.height() * 6 / 100) << f->text().toStdString();
+    EXPECT_LE(QFontMetrics(f->PaintedFont()).horizontalAdvance(f->text()), f->contentsRect().width());
+  }
+  EXPECT_GT(WallboardView::FigurePixels(2160), WallboardView::FigurePixels(1440));
+  EXPECT_GT(WallboardView::FigurePixels(1440), WallboardView::FigurePixels(1080));
+  if (screen.size() == QSize(1920, 1080)) {
+    EXPECT_GE(wb->grids[0]->TilePixelSize(), 14);
+    EXPECT_GE(wb->grids[2]->TilePixelSize(), 20);
+  }
+  if (screen.height() >= 1080) {
+    // Nothing left as an empty half: the channels reach down to the screen's bottom.
+    int bottom = 0;
+    for (AdvGrid* g : wb->grids) {
+      if (g->isVisible()) bottom = std::max(bottom, g->mapTo(wb, QPoint(0, g->height())).y());
+    }
+    EXPECT_GT(bottom, screen.height() - 40);
+  }
+
+  // The IVR poll started: both channel grids share the room, each tile still whole.
+  win_->health.Succeeded(HealthSource::kIvrPoll, std::time(nullptr));
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::processEvents();
+    wb->Refresh();
+  }
+  EXPECT_TRUE(wb->boxes[1]->isVisible());
+  ExpectWholeTiles(wb->grids[0], kCtiChannels, "CTI beside the IVR");
+  ExpectWholeTiles(wb->grids[1], kIvrChannels, "IVR");
+  ExpectWholeTiles(wb->grids[2], 12, "agents beside the IVR");
 }
 
 TEST_F(ScreenFitTest, ChannelTilesFitTheirArea) {

@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "ui/main/operation_log.h"
+#include "ui/wallboard/wallboard_view.h"
 #include "ui/tests/console_fixture.h"
 
 namespace vantrik {
@@ -69,6 +70,51 @@ TEST_F(StatsTest, FailuresShowTheirMessageAndTheTimerGoesOn) {
   EXPECT_EQ(messages_[1], "사용자 검색  ERROR......");
   EXPECT_EQ(win_->pTotCall->text(), "4");  // what was read before the error
   EXPECT_EQ(win_->Timer_CallLog->interval(), 300000);
+  // Every box leaves its line in the operation log.
+  const std::string log = ReadFile(OperationLog::TodayFileName());
+  for (const char* text : {"DB 연결 ERROR......", "사용자 검색  ERROR......"}) {
+    EXPECT_NE(log.find("[01] : " + Cp(text) + "\r\n"), std::string::npos) << text;
+  }
+}
+
+// Nobody may be at the wall to press OK: while the wallboard is up a failure is said on the
+// wall (its indicator and a banner), the box waits for the normal view, and the statistics
+// go on at their next turn.
+TEST_F(StatsTest, OnTheWallAFailureIsSaidThereAndItsBoxWaits) {
+  CreateAndShow();
+  win_->Timer_CallLog->stop();
+  std::vector<std::string> held;
+  win_->heldBoxes->open = [&held](const QString& text) { held.push_back(text.toStdString()); };
+  win_->ToggleWallboard();
+  WallboardView* wb = win_->wallboard;
+  ASSERT_NE(wb, nullptr);
+  ASSERT_TRUE(wb->isVisible());
+  statsCode_ = vdb::kStatsConnectError;
+  RunQuery();
+  EXPECT_TRUE(messages_.empty()) << "no box on the wall: " << messages_.front();
+  EXPECT_TRUE(held.empty());
+  EXPECT_EQ(win_->Timer_CallLog->interval(), 300000) << "the statistics go on";
+  wb->Refresh();
+  EXPECT_TRUE(wb->failureBanner->isVisible());
+  EXPECT_NE(wb->failureBanner->text().indexOf(QString::fromUtf8("DB 연결 ERROR......")), -1);
+  const QLabel* dbDot = wb->healthDots[static_cast<std::size_t>(HealthSource::kDatabase)];
+  EXPECT_NE(dbDot->property("level").toInt(), static_cast<int>(HealthLevel::kGreen));
+  EXPECT_NE(ReadFile(OperationLog::TodayFileName()).find(Cp("DB 연결 ERROR......")), std::string::npos);
+
+  wb->Leave();
+  ASSERT_EQ(held.size(), 1u) << "the box opens in the normal view";
+  EXPECT_EQ(held[0], "DB 연결 ERROR......");
+  // The next answer clears the wall's banner.
+  statsCode_ = vdb::kStatsOk;
+  RunQuery();
+  win_->ToggleWallboard();
+  wb->Refresh();
+  EXPECT_FALSE(wb->failureBanner->isVisible());
+  // In the normal view the box is as it was.
+  wb->Leave();
+  statsCode_ = vdb::kStatsConnectError;
+  RunQuery();
+  EXPECT_EQ(messages_, std::vector<std::string>{"DB 연결 ERROR......"});
 }
 
 TEST_F(ConsoleTest, LogLineFormatAndDailyFile) {

@@ -21,6 +21,7 @@
 #include "ui/widgets/health_bar.h"
 #include "ui/tests/console_fixture.h"
 #include "ui/wallboard/wallboard_view.h"
+#include "ui/widgets/fit_label.h"
 
 namespace vantrik {
 namespace {
@@ -229,13 +230,13 @@ TEST_F(SupervisionTest, AgentFiguresAreMarkedOldWhileTheSessionIsDown) {
   EXPECT_TRUE(win_->pNumOfQueue->toolTip().endsWith(QString::fromUtf8(" 이후 값"))) << win_->pNumOfQueue->toolTip().toStdString();
   EXPECT_EQ(wb->agentFigures[0]->text(), "3");
   EXPECT_EQ(wb->agentFigures[1]->toolTip(), win_->pNumOfReady->toolTip());
-  EXPECT_NE(wb->agentFigures[1]->styleSheet().indexOf(QStringLiteral("#8C8C8C")), -1);
+  EXPECT_EQ(wb->agentFigures[1]->palette().color(QPalette::WindowText), QColor(0x8C, 0x8C, 0x8C));
 
   win_->frmAgent_State->zepa_mononAgentMonitoringData({{"ADMIN", "5", 2, 3}});
   win_->Timer_AgentStateTimer();
   EXPECT_NE(win_->pNumOfReady->palette().color(QPalette::WindowText), grey);
   EXPECT_TRUE(win_->pNumOfQueue->toolTip().isEmpty());
-  EXPECT_EQ(wb->agentFigures[1]->styleSheet().indexOf(QStringLiteral("#8C8C8C")), -1);
+  EXPECT_EQ(wb->agentFigures[1]->palette().color(QPalette::WindowText), QColor(Qt::white));
 }
 
 TEST_F(SupervisionTest, TheWallboardOpensWithTheStoredGridsAndLeavesOnEscape) {
@@ -253,11 +254,13 @@ TEST_F(SupervisionTest, TheWallboardOpensWithTheStoredGridsAndLeavesOnEscape) {
   Globals().QueueCount = 7;
   wb->Refresh();
   EXPECT_EQ(wb->agentFigures[0]->text(), "7");
-  EXPECT_NE(wb->grids[2]->ShownText(0, 0).toStdString().find("a1 (x)"), std::string::npos);
-  // As many agent columns as fit whole across the wall.
+  EXPECT_NE(wb->grids[2]->ShownText(0, 0).toStdString().find("x (a1)"), std::string::npos);
+  // As many agent columns as fit whole across the wall, each tile's text whole.
   const int width = wb->grids[2]->viewport()->width();
   EXPECT_LE(wb->grids[2]->ColCount() * wb->grids[2]->DefaultColWidth(), width);
-  EXPECT_GE(wb->grids[2]->DefaultColWidth(), WallboardView::AgentPixels(wb->height()) * 13);
+  const QSizeF text = wb->grids[2]->TextSize(0, 0);
+  EXPECT_LE(text.width() + AdvGrid::kTextRoom, wb->grids[2]->DefaultColWidth());
+  EXPECT_LE(text.height() + AdvGrid::kTextRoom, wb->grids[2]->DefaultRowHeight());
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(wb, &esc);
   EXPECT_FALSE(wb->isVisible());

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 
 namespace vantrik {
 namespace {
@@ -20,6 +21,17 @@ FitLabel::FitLabel(const QString& text, int designPixels, int floorPixels, const
   f.setBold(true);
   f.setPixelSize(design_);
   setFont(f);
+}
+
+void FitLabel::SetPixels(int designPixels, int floorPixels) {
+  if (designPixels == design_ && floorPixels == floor_) return;
+  design_ = designPixels;
+  floor_ = std::min(floorPixels, designPixels);
+  QFont f = font();
+  f.setPixelSize(design_);
+  setFont(f);
+  updateGeometry();
+  update();
 }
 
 // Room left and right of the text, for a bold glyph's overhang.

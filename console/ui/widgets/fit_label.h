@@ -17,6 +17,8 @@ class FitLabel : public QLabel {
   // goes, which the label's minimum size keeps room for with `reserve` (e.g. "99999").
   FitLabel(const QString& text, int designPixels, int floorPixels, const QString& reserve, QWidget* parent);
 
+  // Another design size and floor (a wall screen scales its figures with its height).
+  void SetPixels(int designPixels, int floorPixels);
   // The font the text is painted in at the label's current size.
   QFont PaintedFont() const;
   QSize minimumSizeHint() const override;

@@ -105,6 +105,18 @@ TEST_F(BoardModelTest, FullStateHoldsTheGridsAsTheConsoleDrawsThem) {
   EXPECT_EQ(full[QStringLiteral("health")].toArray().size(), 4);
 }
 
+// A grid whose poll nobody started takes no room on the page: the health says so.
+TEST_F(BoardModelTest, TheHealthSaysWhichSourcesRun) {
+  health_.Succeeded(HealthSource::kCtiPoll, in_.now);
+  model_.Update(in_, BoardModel::kAll);
+  QJsonArray h = Json(model_.Full())[QStringLiteral("health")].toArray();
+  EXPECT_TRUE(h[0][QStringLiteral("running")].toBool()) << "the CTI poll answered";
+  EXPECT_FALSE(h[1][QStringLiteral("running")].toBool()) << "the IVR poll was never started";
+  health_.Failed(HealthSource::kIvrPoll, in_.now);
+  h = Json(model_.Update(in_, BoardModel::kHealth))[QStringLiteral("health")].toArray();
+  EXPECT_TRUE(h[1][QStringLiteral("running")].toBool()) << "started, failing or not";
+}
+
 TEST_F(BoardModelTest, OnlyWhatChangedTravelsAndNothingWhenNothingDid) {
   model_.Update(in_, BoardModel::kAll);
   SetChannel(5, 3, 65, "상담원 통화중", "01012345678");
