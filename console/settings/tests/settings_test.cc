@@ -82,9 +82,10 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaults) {
   EXPECT_FALSE(std::filesystem::exists(path_));  // nothing is created by reading
 }
 
-// The system-wide default an installation ships must not change what a user without a
-// Config.ini sees; it only lets the administrator change it in one place.
-TEST_F(SettingsTest, TheShippedSystemDefaultHoldsTheBuiltInValues) {
+// The system-wide default an installation ships names every pair and the work-start hour, so
+// an administrator changes them in one place; its colours are a scheme of their own (their
+// contrast is checked with the installed file), and the work-start hour is the built-in one.
+TEST_F(SettingsTest, TheShippedSystemDefaultNamesEveryPairAndKeepsTheWorkStart) {
   ConsoleState shipped, builtIn;
   for (ConsoleState* s : {&shipped, &builtIn}) {
     for (int i = 0; i < kColourPairs; ++i)
@@ -100,11 +101,12 @@ TEST_F(SettingsTest, TheShippedSystemDefaultHoldsTheBuiltInValues) {
       EXPECT_NE(profile.Find(section, std::to_string(i)), nullptr) << section << " " << i;
   }
   EXPECT_NE(profile.Find("MON_TIME", "TIME"), nullptr);
+  // Every value of the file is read (none left at the marker above).
   for (int i = 0; i < kColourPairs; ++i) {
-    EXPECT_EQ(shipped.FontColors[i], builtIn.FontColors[i]) << i;
-    EXPECT_EQ(shipped.BackColors[i], builtIn.BackColors[i]) << i;
-    EXPECT_EQ(shipped.AgentFontColors[i], builtIn.AgentFontColors[i]) << i;
-    EXPECT_EQ(shipped.AgentBackColors[i], builtIn.AgentBackColors[i]) << i;
+    EXPECT_NE(shipped.FontColors[i], 12345) << i;
+    EXPECT_NE(shipped.BackColors[i], 12345) << i;
+    EXPECT_NE(shipped.AgentFontColors[i], 12345) << i;
+    EXPECT_NE(shipped.AgentBackColors[i], 12345) << i;
   }
   EXPECT_EQ(shipped.WorkStartHour, builtIn.WorkStartHour);
 }
