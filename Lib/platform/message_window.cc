@@ -203,7 +203,6 @@ int MessageWindow::Fd() const { return state_->epoll_fd; }
 int MessageWindow::Pump() {
   // Keeps the procedure and the descriptors alive if a delivery destroys the window.
   const std::shared_ptr<State> state = state_;
-  Drain(state->event_fd);
   Drain(state->timer_fd);
 
   int delivered = 0;
@@ -223,8 +222,9 @@ int MessageWindow::Pump() {
     ++delivered;
   }
 
-  // Only what was queued when the pump began: a procedure that posts to itself must not keep
-  // one Pump from returning.
+  // Only what was queued when the pump began (what the input's readers posted included): a
+  // procedure that posts to itself must not keep one Pump from returning.
+  Drain(state->event_fd);
   std::size_t pending;
   {
     std::lock_guard<std::mutex> lock(state->mutex);

@@ -219,6 +219,15 @@ TEST_F(MessageWindowTest, InputComesFirstAndWhatItsReaderPostsFollowsTheQueuedMe
                                       {0x0403, 0, 0},
                                       {platform::WM_TIMER, 1, 0}};
   EXPECT_EQ(got_, want);
+
+  // With nothing queued before it, what the reader posts is delivered by the same Pump, and
+  // leaves no wake behind for a Pump with nothing to do.
+  got_.clear();
+  ASSERT_TRUE(window.WatchSocket(link.fd[0], kInput));
+  ASSERT_TRUE(Readable(window.Fd(), 0));
+  EXPECT_EQ(window.Pump(), 2);
+  EXPECT_EQ(got_, (std::vector<Delivery>{{kInput, static_cast<std::uint32_t>(link.fd[0]), 0}, {0x0403, 0, 0}}));
+  EXPECT_FALSE(Readable(window.Fd(), 0));
 }
 
 TEST_F(MessageWindowTest, ASocketThatReplacedAClosedOneUnderItsNumberIsWatchedAnew) {
