@@ -38,14 +38,19 @@ int CTIClient_IsConnected(CCTILogic* pLogic) {
 void CTIClient_Close(CCTILogic* pLogic) {
   liblog::Print("::%s", "CTIClient_Close");
   if (pLogic->m_psIFSession == nullptr) return;
+  pLogic->UnwatchSession();  // before its number is free for another descriptor
   IFSession* psSession = pLogic->m_psIFSession;
   pLogic->m_psIFSession = nullptr;
   libRPC_RemoteClose(psSession);
   libRPC_DestroySession(psSession);
 }
 
-void CTIClient_Dispatch(CCTILogic* pLogic) {
-  if (pLogic->m_psIFSession != nullptr) libRPC_DispatchEvent(pLogic->m_psIFSession, -1, -1);
+int CTIClient_Dispatch(CCTILogic* pLogic) {
+  return pLogic->m_psIFSession != nullptr ? libRPC_DispatchEvent(pLogic->m_psIFSession, -1, -1) : 0;
+}
+
+int CTIClient_Descriptor(CCTILogic* pLogic) {
+  return pLogic->m_psIFSession != nullptr ? libRPC_GetSocketDescriptor(pLogic->m_psIFSession) : -1;
 }
 
 namespace {
@@ -62,13 +67,17 @@ void LogSocketCallback(const char* lpName, void* psClientInfo) {
 int Callback_NewSocketHandler(IFSession* psIFSession, void* psClientInfo, void* /*pUserData*/) {
   auto* pLogic = static_cast<CCTILogic*>(libRPC_GetUserData(psIFSession));
   LogSocketCallback("Callback_NewSocketHandler", psClientInfo);
+  if (pLogic != nullptr) pLogic->WatchSession();
   if (pLogic != nullptr && pLogic->m_bReLogin) pLogic->Post(WM_CTI_LOGIN_RETRY, 0, 0);
   return 1;
 }
 
 int Callback_TermClientHandler(IFSession* psIFSession, void* psClientInfo, void* /*pUserData*/) {
   auto* pLogic = static_cast<CCTILogic*>(libRPC_GetUserData(psIFSession));
-  if (pLogic != nullptr) pLogic->m_bLogin = 0;
+  if (pLogic != nullptr) {
+    pLogic->m_bLogin = 0;
+    pLogic->UnwatchSession();  // the library closes the connection once this returns
+  }
   LogSocketCallback("Callback_TermClientHandler", psClientInfo);
   return 1;
 }

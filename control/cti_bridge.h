@@ -12,7 +12,10 @@ void CTIClient_Destroy(CCTILogic* pLogic);
 int CTIClient_Connect(CCTILogic* pLogic, const char* lpHost, int nPort);
 int CTIClient_IsConnected(CCTILogic* pLogic);
 void CTIClient_Close(CCTILogic* pLogic);
-void CTIClient_Dispatch(CCTILogic* pLogic);
+// One dispatcher round: the dispatcher's code, 0 without a session.
+int CTIClient_Dispatch(CCTILogic* pLogic);
+// The descriptor of the session's connection, -1 when there is none.
+int CTIClient_Descriptor(CCTILogic* pLogic);
 
 int Callback_NewSocketHandler(IFSession* psIFSession, void* psClientInfo, void* pUserData);
 int Callback_TermClientHandler(IFSession* psIFSession, void* psClientInfo, void* pUserData);

@@ -153,6 +153,10 @@ bool CCTILogic::WindowProc(std::uint32_t uMsg, std::uint32_t wParam, std::uint32
       ctilog::Line(LOG_TRACE, "CKavlonClientCtrl::OnEventLoginRetry");
       Login(false);
       return true;
+    case WM_CTI_SESSION_INPUT:
+    case WM_CTI_SESSION_MORE:
+      OnSessionInput(uMsg, wParam);
+      return true;
     default:
       return false;
   }
@@ -190,6 +194,7 @@ void CCTILogic::OnTimer(std::uint32_t uId) {
   }
   if (uId != CTI_TIMER_ID) return;
   CTIClient_Dispatch(this);
+  WatchSession();
   if (!m_bLogin) return;
   if (m_bStatusUpdate && ++m_nStatusTick >= 10 * m_nStatusUpdateInterval) {
     m_nStatusTick = 0;

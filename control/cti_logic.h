@@ -54,6 +54,10 @@ inline constexpr std::uint32_t WM_CTI_LOCAL_OFFHOOK = 0x040A;
 inline constexpr std::uint32_t WM_CTI_LOCAL_ONHOOK = 0x040B;
 inline constexpr std::uint32_t WM_CTI_AGENT_MONITORING = 0x040C;
 inline constexpr std::uint32_t WM_CTI_LOGIN_RETRY = 0x0415;
+// The session's connection has input (wParam: its descriptor), and its follow-up: one more
+// round for what the last one may have left received but not handed on.
+inline constexpr std::uint32_t WM_CTI_SESSION_INPUT = 0x0420;
+inline constexpr std::uint32_t WM_CTI_SESSION_MORE = 0x0421;
 
 // Event codes that name the item stores.
 inline constexpr int CTI_EVENT_RING = 1030;
@@ -206,7 +210,8 @@ class CCTILogic {
   friend int CTIClient_Connect(CCTILogic* pLogic, const char* lpHost, int nPort);
   friend int CTIClient_IsConnected(CCTILogic* pLogic);
   friend void CTIClient_Close(CCTILogic* pLogic);
-  friend void CTIClient_Dispatch(CCTILogic* pLogic);
+  friend int CTIClient_Dispatch(CCTILogic* pLogic);
+  friend int CTIClient_Descriptor(CCTILogic* pLogic);
   friend int Callback_NewSocketHandler(IFSession* psIFSession, void* psClientInfo, void* pUserData);
   friend int Callback_TermClientHandler(IFSession* psIFSession, void* psClientInfo, void* pUserData);
 
@@ -222,6 +227,10 @@ class CCTILogic {
   std::string AgentText(std::int16_t siPosition, std::size_t nOffset) const;
   std::int16_t Figure(int nIndex) const;
   void OnTimer(std::uint32_t uId);
+  // Input on the session between ticks (cti_session_input.cc).
+  void WatchSession();
+  void UnwatchSession();
+  void OnSessionInput(std::uint32_t uMsg, std::uint32_t wParam);
   void OnEventLoginOk();
   void OnEventAgentMonitoringData();
   void OnRing(Params* psParams);
@@ -275,6 +284,8 @@ class CCTILogic {
   int m_bFirstSize = 1;
   int m_nStatusTick = 0;
   int m_nMonitorTick = 0;
+  // The connection the window watches for input, -1 for none.
+  int m_nWatchedFd = -1;
 
   CTISoundPlayer* m_pSound = nullptr;
   // Expires when this object goes: lets a loop of fired events stop when a handler destroyed it.

@@ -162,6 +162,12 @@ int libRPC_SetEventHandler(IFSession* psIFSession, const char* lpEventName,
 void libRPC_SetUserData(IFSession* psIFSession, void* pUserData);
 void* libRPC_GetUserData(IFSession* psIFSession);
 int libRPC_IsConnected(IFSession* psIFSession);
+// The descriptor of the session's connection, or -1 while it has none, for an owner that waits
+// for the connection's input in its own event loop and then dispatches. Only the dispatcher
+// reads from it; a reconnect may give the session another descriptor (the new-socket handler
+// is called then), and one that went away is not closed before the term-client handler
+// returns.
+int libRPC_GetSocketDescriptor(IFSession* psIFSession);
 int libRPC_RemoteConnect(IFSession* psIFSession, const char* lpHost, int nPort, int bPingTest,
                          int nEchoCount, int nEchoTimeoutMs);
 int libRPC_RemoteClose(IFSession* psIFSession);

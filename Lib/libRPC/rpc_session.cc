@@ -154,6 +154,12 @@ int libRPC_IsConnected(IFSession* psIFSession) {
   return psIFSession->bConnected;
 }
 
+int libRPC_GetSocketDescriptor(IFSession* psIFSession) {
+  RPC_ASSERT(psIFSession != NULL);
+  const CLibSocket* pcSocket = psIFSession->pcSocket;
+  return pcSocket != nullptr && pcSocket->IsClient() && pcSocket->GetSocket() > 0 ? pcSocket->GetSocket() : -1;
+}
+
 int libRPC_RemoteConnect(IFSession* psIFSession, const char* lpHost, int nPort, int bPingTest,
                          int nEchoCount, int nEchoTimeoutMs) {
   CheckSession(psIFSession);

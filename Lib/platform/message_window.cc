@@ -1,18 +1,22 @@
 // MessageWindow: a locked queue and a timer table behind one epoll descriptor. The eventfd says
-// "messages are queued", the timerfd is armed for the earliest due timer; the host polls the
-// epoll descriptor, which is readable when either is.
+// "messages are queued", the timerfd is armed for the earliest due timer, and a watched socket
+// is in the set while its watch is armed; the host polls the epoll descriptor, which is
+// readable when any of them is.
 #include "message_window.h"
 
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "clock.h"
@@ -30,6 +34,17 @@ struct Message {
 struct Timer {
   std::uint32_t interval_ms;
   std::uint64_t due_tick;
+};
+
+struct SocketWatch {
+  std::uint32_t msg;
+  std::thread::id owner;  // the thread whose Pump may deliver it
+  bool armed;             // in the epoll set, waiting for input
+};
+
+struct Woken {
+  int fd;
+  std::uint32_t msg;
 };
 
 void Drain(int fd) {
@@ -50,6 +65,7 @@ struct MessageWindow::State {
   bool alive = true;
   std::deque<Message> queue;
   std::map<std::uint32_t, Timer> timers;
+  std::map<int, SocketWatch> sockets;
 
   ~State() {
     for (int fd : {epoll_fd, event_fd, timer_fd})
@@ -61,6 +77,29 @@ struct MessageWindow::State {
     if (write(event_fd, &one, sizeof one) < 0) {
       // The counter cannot overflow from single increments; a full counter is still readable.
     }
+  }
+
+  // Takes a socket out of the epoll set. A closed descriptor has already left it by itself,
+  // so a failure here says nothing worth reporting.
+  void Rest(int fd, SocketWatch* watch) {
+    epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
+    watch->armed = false;
+  }
+
+  // The watched sockets of this thread that have input now; their watches rest from here on.
+  // Caller holds the mutex.
+  std::vector<Woken> TakeWokenLocked() {
+    std::vector<Woken> woken;
+    const std::thread::id self = std::this_thread::get_id();
+    for (auto& [fd, watch] : sockets) {
+      if (!watch.armed) continue;
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 0) != 1) continue;
+      Rest(fd, &watch);
+      // POLLNVAL: closed without an unwatch, nothing to read; another thread: not its socket.
+      if ((p.revents & POLLNVAL) == 0 && watch.owner == self) woken.push_back({fd, watch.msg});
+    }
+    return woken;
   }
 
   // Arms the timerfd for the earliest due timer (or disarms it). Caller holds the mutex.
@@ -97,6 +136,9 @@ MessageWindow::~MessageWindow() {
   state_->alive = false;
   state_->queue.clear();
   state_->timers.clear();
+  for (auto& [fd, watch] : state_->sockets)
+    if (watch.armed) state_->Rest(fd, &watch);
+  state_->sockets.clear();
   // The descriptors close with the state, which a Pump in progress still holds.
 }
 
@@ -124,6 +166,32 @@ bool MessageWindow::KillTimer(std::uint32_t id) {
   return existed;
 }
 
+bool MessageWindow::WatchSocket(int fd, std::uint32_t msg) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (!state_->alive || fd < 0) return false;
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = fd;
+  // Added afresh when the number's socket left the set (it rested, or it was closed and the
+  // number came back); modified when it is still in.
+  if (epoll_ctl(state_->epoll_fd, EPOLL_CTL_ADD, fd, &ev) != 0 &&
+      (errno != EEXIST || epoll_ctl(state_->epoll_fd, EPOLL_CTL_MOD, fd, &ev) != 0)) {
+    state_->sockets.erase(fd);
+    return false;
+  }
+  state_->sockets[fd] = SocketWatch{msg, std::this_thread::get_id(), true};
+  return true;
+}
+
+bool MessageWindow::UnwatchSocket(int fd) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  auto it = state_->sockets.find(fd);
+  if (it == state_->sockets.end()) return false;
+  if (it->second.armed) state_->Rest(fd, &it->second);
+  state_->sockets.erase(it);
+  return true;
+}
+
 void MessageWindow::Show(int width, int height) {
   const std::uint32_t size = (static_cast<std::uint32_t>(height & 0xFFFF) << 16) |
                              static_cast<std::uint32_t>(width & 0xFFFF);
@@ -135,12 +203,28 @@ int MessageWindow::Fd() const { return state_->epoll_fd; }
 int MessageWindow::Pump() {
   // Keeps the procedure and the descriptors alive if a delivery destroys the window.
   const std::shared_ptr<State> state = state_;
-  Drain(state->event_fd);
   Drain(state->timer_fd);
 
   int delivered = 0;
-  // Only what was queued when the pump began: a procedure that posts to itself must not keep
-  // one Pump from returning.
+  // Input first: what its owner posts while it reads is delivered by this same Pump, behind
+  // whatever was queued before.
+  std::vector<Woken> woken;
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    woken = state->TakeWokenLocked();
+  }
+  for (const Woken& w : woken) {
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      if (!state->alive) return delivered;
+    }
+    state->procedure(w.msg, static_cast<std::uint32_t>(w.fd), 0);
+    ++delivered;
+  }
+
+  // Only what was queued when the pump began (what the input's readers posted included): a
+  // procedure that posts to itself must not keep one Pump from returning.
+  Drain(state->event_fd);
   std::size_t pending;
   {
     std::lock_guard<std::mutex> lock(state->mutex);

@@ -7,6 +7,10 @@
 // readable, or whenever it likes. Timers follow the monotonic tick of clock.h, so a test with a
 // FakeClock advances them without waiting.
 //
+// A window may also watch a socket for input, as a window is told when its socket has bytes to
+// read: the host's descriptor then wakes for the socket too, and the owner reads it from the
+// message it is handed, on its own thread.
+//
 // Destroying the window drops every queued message and timer: nothing is delivered afterwards.
 // The procedure may Post, SetTimer, KillTimer or even destroy the window's owner from inside a
 // delivery; Pump stops delivering as soon as the window is gone.
@@ -45,10 +49,23 @@ class MessageWindow {
   // is queued, as a window gets when it first appears or changes size.
   void Show(int width, int height);
 
-  // Readable while a message is queued or a timer is due.
+  // Watches socket `fd` for input on behalf of the calling thread: once it has bytes to read,
+  // or has closed or failed, Fd() becomes readable and that thread's next Pump delivers `msg`
+  // (wParam: fd) before the queued messages. The watch then rests until WatchSocket is called
+  // for the socket again, so a socket its owner does not drain cannot keep the host's loop
+  // spinning. A Pump on another thread never delivers it; it only lets the watch rest. Calling
+  // it again always watches whatever socket the number stands for now (a closed socket whose
+  // number came back with a new one included). False when the socket cannot be watched.
+  bool WatchSocket(int fd, std::uint32_t msg);
+  // Ends the watch. Call it before closing the socket: a closed number may come back as
+  // someone else's descriptor. Answers whether the socket was watched.
+  bool UnwatchSocket(int fd);
+
+  // Readable while a message is queued, a timer is due or a watched socket has input.
   int Fd() const;
 
-  // Delivers the queued messages and the due ticks to the procedure; returns how many.
+  // Delivers the input of watched sockets, the queued messages and the due ticks to the
+  // procedure, in this order; returns how many.
   int Pump();
 
  private:

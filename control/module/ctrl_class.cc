@@ -78,6 +78,10 @@ bool CKavlonClientCtrl::SetWindowTimer(std::uint32_t uId, std::uint32_t uInterva
 
 bool CKavlonClientCtrl::KillWindowTimer(std::uint32_t uId) { return m_window.KillTimer(uId); }
 
+bool CKavlonClientCtrl::WatchSocket(int nFd, std::uint32_t uMsg) { return m_window.WatchSocket(nFd, uMsg); }
+
+bool CKavlonClientCtrl::UnwatchSocket(int nFd) { return m_window.UnwatchSocket(nFd); }
+
 component::Object* NewKavlonClientCtrl() { return new CKavlonClientCtrl; }
 
 }  // namespace telvoq

@@ -44,6 +44,8 @@ class CKavlonClientCtrl final : public component::TableObject<CKavlonClientCtrl>
   bool PostToWindow(std::uint32_t uMsg, std::uint32_t wParam, std::uint32_t lParam) override;
   bool SetWindowTimer(std::uint32_t uId, std::uint32_t uIntervalMs) override;
   bool KillWindowTimer(std::uint32_t uId) override;
+  bool WatchSocket(int nFd, std::uint32_t uMsg) override;
+  bool UnwatchSocket(int nFd) override;
 
   // CTIOwner: the events (ctrl_events.cc).
   void FireRingBegin(std::int16_t siEvent) override;

@@ -2,6 +2,10 @@
 // events and their acknowledgements, time-outs, lost connections and reconnects.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,14 +33,38 @@ std::atomic<int> g_nEvents{0};
 std::string g_strRingCallId;
 
 std::string g_strSocketCalls;  // "N" per new-socket call, "T" per term-client call, in order
+// The session's descriptor as each socket handler saw it, and whether it was open then.
+std::vector<int> g_handlerDescriptors;
+std::vector<bool> g_handlerDescriptorOpen;
 
-int OnNewSocket(IFSession*, void*, void*) {
+void NoteDescriptor(IFSession* s) {
+  const int fd = libRPC_GetSocketDescriptor(s);
+  g_handlerDescriptors.push_back(fd);
+  g_handlerDescriptorOpen.push_back(fd >= 0 && fcntl(fd, F_GETFD) != -1);
+}
+int OnNewSocket(IFSession* s, void*, void*) {
   g_strSocketCalls += 'N';
+  NoteDescriptor(s);
   return ++g_nNewSocket;
 }
-int OnTermClient(IFSession*, void*, void*) {
+int OnTermClient(IFSession* s, void*, void*) {
   g_strSocketCalls += 'T';
+  NoteDescriptor(s);
   return ++g_nTermClient;
+}
+
+// The local port a descriptor is bound to, or -1.
+int LocalPortOf(int fd) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) return -1;
+  return ntohs(a.sin_port);
+}
+int PeerPortOf(int fd) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  if (fd < 0 || getpeername(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) return -1;
+  return ntohs(a.sin_port);
 }
 int OnEvent(IFSession*, const char* lpName, Params* psParams) {
   ++g_nEvents;
@@ -52,6 +80,8 @@ class SessionTest : public testing::Test {
   void SetUp() override {
     g_nNewSocket = g_nTermClient = g_nEvents = 0;
     g_strSocketCalls.clear();
+    g_handlerDescriptors.clear();
+    g_handlerDescriptorOpen.clear();
     psFormat_ = rpctest::ItxctiFormat();
     psSession_ = libRPC_CreateSession(psFormat_);
     libRPC_SetSocketHandler(psSession_, OnNewSocket, OnTermClient);
@@ -313,6 +343,39 @@ TEST_F(SessionTest, ALossNoticedWhenAReconnectIsDueReconnectsInTheNextRound) {
   EXPECT_EQ(g_nEvents, 1);
   EXPECT_EQ(peer_.ReadClass('E').size(), 24u);
   EXPECT_EQ(g_strSocketCalls, "NTN");
+}
+
+// An owner that waits for the connection's input in its own loop learns the descriptor from
+// each socket handler: open in the term-client handler still (so it can stop watching it
+// first), none once the loss is handled, a new one with the reconnect, none after the close.
+TEST_F(SessionTest, TheDescriptorFollowsTheConnectionThroughLossReconnectAndClose) {
+  UseFakeClock();
+  EXPECT_EQ(libRPC_GetSocketDescriptor(psSession_), -1) << "not connected yet";
+  Connect();
+  const int first = libRPC_GetSocketDescriptor(psSession_);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(PeerPortOf(first), peer_.port());
+  libRPC_DispatchEvent(psSession_, -1, -1);
+  ASSERT_FALSE(peer_.Read().empty());
+  const int firstLocalPort = LocalPortOf(first);
+
+  peer_.CloseClient();
+  for (int i = 0; i < 1000 && g_nTermClient == 0; ++i) libRPC_DispatchEvent(psSession_, -1, -1);
+  ASSERT_EQ(g_nTermClient, 1);
+  EXPECT_EQ(libRPC_GetSocketDescriptor(psSession_), -1) << "the lost connection is closed";
+  clock_.Advance(30 * 1000);
+  libRPC_DispatchEvent(psSession_, -1, -1);
+  ASSERT_EQ(g_strSocketCalls, "NTN");
+  ASSERT_TRUE(peer_.Accept());
+  const int second = libRPC_GetSocketDescriptor(psSession_);
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(PeerPortOf(second), peer_.port());
+  EXPECT_NE(LocalPortOf(second), firstLocalPort) << "another connection, whatever its number";
+
+  EXPECT_EQ(g_handlerDescriptors, (std::vector<int>{first, first, second}));
+  EXPECT_EQ(g_handlerDescriptorOpen, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(libRPC_RemoteClose(psSession_), 1);
+  EXPECT_EQ(libRPC_GetSocketDescriptor(psSession_), -1);
 }
 
 TEST_F(SessionTest, CallWhileDownIsRefusedWithinOneRound) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <tuple>
@@ -142,6 +145,121 @@ TEST_F(MessageWindowTest, AProcedureThatPostsToItselfDoesNotHoldThePump) {
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(Readable(window.Fd(), 0)) << "the re-posted message must keep the window readable";
   EXPECT_EQ(window.Pump(), 1);
+}
+
+// Both ends of a connected stream socket pair, closed with the test.
+struct SocketPair {
+  SocketPair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fd), 0); }
+  ~SocketPair() {
+    for (int f : fd)
+      if (f >= 0) close(f);
+  }
+  void Send(const char* bytes) { ASSERT_EQ(write(fd[1], bytes, strlen(bytes)), static_cast<ssize_t>(strlen(bytes))); }
+  int fd[2] = {-1, -1};
+};
+
+constexpr std::uint32_t kInput = 0x0420;
+
+TEST_F(MessageWindowTest, AWatchedSocketWakesOnePumpThenRestsUntilWatchedAgain) {
+  SocketPair link;
+  MessageWindow window(Recorder());
+  ASSERT_TRUE(window.WatchSocket(link.fd[0], kInput));
+  EXPECT_FALSE(Readable(window.Fd(), 0)) << "no input yet";
+  link.Send("ab");
+  ASSERT_TRUE(Readable(window.Fd(), 1000)) << "input on the socket wakes the host's descriptor";
+  EXPECT_EQ(window.Pump(), 1);
+  const Delivery input{kInput, static_cast<std::uint32_t>(link.fd[0]), 0};
+  EXPECT_EQ(got_, std::vector<Delivery>{input});
+
+  // Nobody read the two bytes: the host must not be woken for them over and over.
+  EXPECT_FALSE(Readable(window.Fd(), 0));
+  EXPECT_EQ(window.Pump(), 0);
+  ASSERT_TRUE(window.WatchSocket(link.fd[0], kInput));
+  ASSERT_TRUE(Readable(window.Fd(), 0)) << "watched again, the unread bytes wake it again";
+  EXPECT_EQ(window.Pump(), 1);
+  EXPECT_EQ(got_, (std::vector<Delivery>{input, input}));
+
+  // A peer that goes away is input too: the owner's read finds the end.
+  char buffer[2];
+  ASSERT_EQ(read(link.fd[0], buffer, 2), 2);
+  ASSERT_TRUE(window.WatchSocket(link.fd[0], kInput));
+  EXPECT_FALSE(Readable(window.Fd(), 0));
+  close(link.fd[1]);
+  link.fd[1] = -1;
+  ASSERT_TRUE(Readable(window.Fd(), 1000));
+  EXPECT_EQ(window.Pump(), 1);
+  EXPECT_EQ(got_.size(), 3u);
+
+  ASSERT_TRUE(window.WatchSocket(link.fd[0], kInput));
+  EXPECT_TRUE(window.UnwatchSocket(link.fd[0]));
+  EXPECT_FALSE(window.UnwatchSocket(link.fd[0]));
+  EXPECT_FALSE(Readable(window.Fd(), 0)) << "an unwatched socket wakes nothing";
+  EXPECT_EQ(window.Pump(), 0);
+  EXPECT_FALSE(window.WatchSocket(-1, kInput));
+}
+
+TEST_F(MessageWindowTest, InputComesFirstAndWhatItsReaderPostsFollowsTheQueuedMessages) {
+  SocketPair link;
+  MessageWindow* self = nullptr;
+  MessageWindow window([&](std::uint32_t m, std::uint32_t w, std::uint32_t l) {
+    got_.emplace_back(m, w, l);
+    if (m == kInput) self->Post(0x0403, 0, 0);
+  });
+  self = &window;
+  window.Post(0x0401, 0, 0);
+  window.Post(0x0402, 0, 0);
+  window.SetTimer(1, 100);
+  clock_.Advance(100);
+  ASSERT_TRUE(window.WatchSocket(link.fd[0], kInput));
+  link.Send("x");
+  EXPECT_EQ(window.Pump(), 5);
+  const std::vector<Delivery> want = {{kInput, static_cast<std::uint32_t>(link.fd[0]), 0},
+                                      {0x0401, 0, 0},
+                                      {0x0402, 0, 0},
+                                      {0x0403, 0, 0},
+                                      {platform::WM_TIMER, 1, 0}};
+  EXPECT_EQ(got_, want);
+
+  // With nothing queued before it, what the reader posts is delivered by the same Pump, and
+  // leaves no wake behind for a Pump with nothing to do.
+  got_.clear();
+  ASSERT_TRUE(window.WatchSocket(link.fd[0], kInput));
+  ASSERT_TRUE(Readable(window.Fd(), 0));
+  EXPECT_EQ(window.Pump(), 2);
+  EXPECT_EQ(got_, (std::vector<Delivery>{{kInput, static_cast<std::uint32_t>(link.fd[0]), 0}, {0x0403, 0, 0}}));
+  EXPECT_FALSE(Readable(window.Fd(), 0));
+}
+
+TEST_F(MessageWindowTest, ASocketThatReplacedAClosedOneUnderItsNumberIsWatchedAnew) {
+  SocketPair old_link, new_link;
+  MessageWindow window(Recorder());
+  const int number = old_link.fd[0];
+  ASSERT_TRUE(window.WatchSocket(number, kInput));
+  // The old connection closes (the set drops it by itself) and a new one gets its number, as a
+  // reconnect does.
+  ASSERT_EQ(dup2(new_link.fd[0], number), number);
+  ASSERT_TRUE(window.WatchSocket(number, kInput));
+  new_link.Send("x");
+  ASSERT_TRUE(Readable(window.Fd(), 1000)) << "the new socket is in the set";
+  EXPECT_EQ(window.Pump(), 1);
+  EXPECT_EQ(got_, (std::vector<Delivery>{{kInput, static_cast<std::uint32_t>(number), 0}}));
+}
+
+TEST_F(MessageWindowTest, OnlyThePumpOfTheWatchingThreadDeliversInput) {
+  SocketPair link;
+  MessageWindow window(Recorder());
+  ASSERT_TRUE(window.WatchSocket(link.fd[0], kInput));
+  link.Send("x");
+  ASSERT_TRUE(Readable(window.Fd(), 1000));
+  int elsewhere = -1;
+  std::thread other([&] { elsewhere = window.Pump(); });
+  other.join();
+  EXPECT_EQ(elsewhere, 0);
+  EXPECT_TRUE(got_.empty()) << "another thread must not be handed the socket to read";
+  EXPECT_FALSE(Readable(window.Fd(), 0)) << "nor be left with a descriptor that never stops waking";
+  ASSERT_TRUE(window.WatchSocket(link.fd[0], kInput));
+  EXPECT_EQ(window.Pump(), 1);
+  EXPECT_EQ(got_.size(), 1u);
 }
 
 // The descriptor wakes a host for a timer on the real clock, with no message queued.
