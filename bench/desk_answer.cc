@@ -37,6 +37,7 @@
 
 #include "CLibRPC_Server.h"
 #include "cti_records.h"
+#include "desk_bench_server.h"
 #include "itxcti_script.h"
 #include "control_thread.h"
 #include "kavlon_client.h"
@@ -56,20 +57,7 @@ std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-void Ring(rpcserver::CLibRPC_Server* server, int client) {
-  Params in;
-  libRPC_InitParams(&in);
-  libRPC_SetParam(&in, "strCallID", "B0001");
-  libRPC_SetParam(&in, "strANI", "0212345678");
-  libRPC_SetParam(&in, "strDNIS", "1588");
-  libRPC_SetParam(&in, "strUserData", "bench~caller");
-  Data attached;
-  libRPC_InitData(&attached);
-  libRPC_SetDataVariant(&attached, "", 0);
-  libRPC_AddParam(&in, "vCallAttachedData", &attached);
-  server->FireEvent(client, "OnRing", &in, 0);
-  libRPC_FreeParams(&in);
-}
+void Ring(rpcserver::CLibRPC_Server* server, int client) { deskbench::Ring(server, client, "B0001"); }
 
 void Serve(rpcserver::CLibRPC_Server* server, std::atomic<int>* deskClient) {
   server->SetScript(kItxctiScript);
@@ -98,26 +86,7 @@ void Serve(rpcserver::CLibRPC_Server* server, std::atomic<int>* deskClient) {
       libRPC_SetDataInt(ret, 1);
       return 1;
     });
-  server->OnMethod("GetAgentList", [](const rpcserver::Request&, Params*, Data* ret, Params* out) {
-    libRPC_SetParam(out, "iNumOfList", 0);
-    Data list;
-    libRPC_InitData(&list);
-    libRPC_SetDataVariant(&list, "", 0);
-    libRPC_AddParam(out, "varAgentList", &list);
-    libRPC_SetDataInt(ret, 1);
-    return 1;
-  });
-  for (const char* name : {"SATTR_AGENT_NAME", "SATTR_GROUP_ID", "SATTR_GROUP_NAME", "SATTR_LAST_LOGIN_TIME"})
-    server->OnPropertyGet(name, [](const rpcserver::Request&, Data* value) {
-      libRPC_SetDataString(value, "bench");
-      return 1;
-    });
-  server->OnPropertyGet("VATTR_QUEUE_SIMPLE_INFO_V1", [](const rpcserver::Request&, Data* value) {
-    cti::VATTR_QUEUE_SIMPLE_INFO_V1 info{};
-    cti::PutLE32(info.acFigures[cti::kQueueCount], 3);
-    libRPC_SetDataVariant(value, &info, sizeof info);
-    return 1;
-  });
+  deskbench::ServeDeskQueries(server, 3);
   server->Listen("127.0.0.1", 0);
   server->Start();
 }

@@ -574,12 +574,12 @@ bool DeskWindow::MayEndCall() {
 }
 
 QString DeskWindow::KeyLine() const {
-  QStringList parts;
+  QStringList keys;
   for (QAction* a : {answer_, hangUp_, hold_, ready_, notReady_, transfer_, conference_, mute_, makeCall_,
                      finishWrapUp_, signIn_, signOut_})
-    parts << a->shortcut().toString(QKeySequence::NativeText) + " " + a->text();
-  parts << QStringLiteral("0-9 * # 통화 중 다이얼 / 번호 입력 후 Enter");
-  return parts.join(QStringLiteral(" · "));
+    keys << a->shortcut().toString(QKeySequence::NativeText) + " " + a->text();
+  keys << QStringLiteral("0-9 * # 통화 중 다이얼 / 번호 입력 후 Enter");
+  return keys.join(QStringLiteral(" · "));
 }
 
 void DeskWindow::closeEvent(QCloseEvent* event) {

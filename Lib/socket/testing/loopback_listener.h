@@ -92,6 +92,8 @@ class RefusingPort {
   RefusingPort(const RefusingPort&) = delete;
   RefusingPort& operator=(const RefusingPort&) = delete;
   int Port() const { return port_; }
+  // Its socket, for a test that makes the port listen later (a server that comes up late).
+  int Fd() const { return fd_; }
 
  private:
   int fd_;

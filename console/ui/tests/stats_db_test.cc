@@ -33,30 +33,20 @@ int DbPort() {
 // connect is refused; Start() makes it listen and carries each connection to the real server.
 class LateDatabase {
  public:
-  LateDatabase() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-    socklen_t length = sizeof sin;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&sin), &length);
-    port_ = ntohs(sin.sin_port);
-  }
   ~LateDatabase() {
     stop_ = true;
     if (acceptor_.joinable()) acceptor_.join();  // then nothing adds a carrier any more
     for (std::thread& t : carriers_) t.join();
-    close(fd_);
   }
-  int Port() const { return port_; }
+  int Port() const { return port_.Port(); }
   void Start() {
-    listen(fd_, 8);
-    acceptor_ = std::thread([this] {
+    const int fd = port_.Fd();
+    listen(fd, 8);
+    acceptor_ = std::thread([this, fd] {
       while (!stop_) {
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 100) != 1) continue;
-        const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
         carriers_.emplace_back([this, client] { Carry(client); });
       }
@@ -88,8 +78,7 @@ class LateDatabase {
     close(client);
   }
 
-  int fd_ = -1;
-  int port_ = 0;
+  testnet::RefusingPort port_;  // refuses until Start makes it listen
   std::atomic<bool> stop_{false};
   std::thread acceptor_;
   std::vector<std::thread> carriers_;  // the acceptor's own list, joined after it
