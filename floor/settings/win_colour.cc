@@ -7,7 +7,27 @@
 namespace vantrik {
 namespace {
 
+// A program with no GUI application (the service) has no desktop palette: the system colours
+// are then the classic light desktop's.
+QColor PlainSystemColour(int index) {
+  switch (index) {
+    case 5: return QColor(0xFF, 0xFF, 0xFF);
+    case 6: return QColor(0x64, 0x64, 0x64);
+    case 8: return QColor(0x00, 0x00, 0x00);
+    case 13: return QColor(0x00, 0x78, 0xD7);
+    case 14: return QColor(0xFF, 0xFF, 0xFF);
+    case 16: return QColor(0xA0, 0xA0, 0xA0);
+    case 17: return QColor(0x6D, 0x6D, 0x6D);
+    case 18: return QColor(0x00, 0x00, 0x00);
+    case 20: return QColor(0xFF, 0xFF, 0xFF);
+    case 24: return QColor(0xFF, 0xFF, 0xE1);
+    case 23: return QColor(0x00, 0x00, 0x00);
+    default: return QColor(0xF0, 0xF0, 0xF0);
+  }
+}
+
 QColor SystemColour(int index) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return PlainSystemColour(index);
   const QPalette pal = QGuiApplication::palette();
   switch (index) {
     case 5: return pal.color(QPalette::Base);             // window

@@ -49,7 +49,13 @@ std::unique_ptr<WebBoard> WebBoard::Open(const ConfigPaths& paths, const Hooks& 
 
   std::unique_ptr<WebBoard> board(new WebBoard(settings, hooks));
   bool tokenMade = false;
-  if (settings.token.empty()) {
+  if (!hooks.tokenFile.empty()) {
+    std::string tokenError;
+    if (LoadOrMakeTokenFile(hooks.tokenFile, &board->settings_.token, &tokenMade, &tokenError) != 0) {
+      complain(QString::fromUtf8("웹 상황판: 토큰을 만들 수 없어 시작하지 않습니다: %1").arg(QString::fromStdString(tokenError)));
+      return nullptr;
+    }
+  } else if (settings.token.empty()) {
     board->settings_.token = MakeBoardToken();
     if (board->settings_.token.empty()) {
       complain(QString::fromUtf8("웹 상황판: 토큰을 만들 수 없어 시작하지 않습니다"));

@@ -32,6 +32,8 @@ class WebBoard : public QObject {
     std::function<void(const std::string& cp949)> log;  // a line of the operation log
     std::function<void(const QString& text)> message;   // a message to the user, once
     std::function<BoardInputs()> inputs;                // what the board shows, as of now
+    // Set by a service: the token is kept in this file (0600), never in the settings file.
+    std::string tokenFile;
   };
 
   // Null when the section does not enable the board, when its values are wrong, or when

@@ -47,6 +47,13 @@ void BoardServerImpl::GiveState() {
   net_->SetState(state, generation);
 }
 
+void BoardServerImpl::SetDocument(const std::string& path, int status, const QByteArray& type,
+                                  const QByteArray& body, bool open) {
+  if (net_ != nullptr) net_->SetDocument(path, status, type, body, open);
+}
+
+BoardTraffic BoardServerImpl::Traffic() const { return net_ != nullptr ? net_->Traffic() : BoardTraffic{}; }
+
 void BoardServerImpl::StateChanged() {
   if (net_ != nullptr) net_->StateChanged();
 }

@@ -28,6 +28,9 @@ class BoardServerImpl : public QObject, public BoardServer {
   // The viewers as the console's thread has heard of them.
   int Viewers() const override { return viewers_; }
   int Port() const override;
+  void SetDocument(const std::string& path, int status, const QByteArray& type, const QByteArray& body,
+                   bool open) override;
+  BoardTraffic Traffic() const override;
   // How many connections the board holds at most (its descriptors' share included).
   int ConnectionCap() const;
 

@@ -438,6 +438,7 @@ void BoardNet::Close(Conn* c, const std::string& why) {
   if (c->closed) return;
   if (c->state == Conn::kViewer) {
     if (!why.empty()) Refused("웹 상황판: " + c->peer + " 화면 연결 끊음 (" + why + ")");
+    if (why.rfind(kNotReading, 0) == 0) ++viewersDropped_;
     --viewers_;
     if (hooks_.viewers) hooks_.viewers(viewers_);
   } else if (c->state == Conn::kViewerWait) {
@@ -492,7 +493,7 @@ void BoardNet::Sweep() {
         }
         break;
       case Conn::kViewer:
-        if (stalled) Close(c, "읽지 않음, 보내지 못한 " + std::to_string(c->unsent) + "바이트");
+        if (stalled) Close(c, std::string(kNotReading) + ", 보내지 못한 " + std::to_string(c->unsent) + "바이트");
         break;
       case Conn::kLinger:
         if (now > c->lingerUntil) Close(c);

@@ -58,10 +58,21 @@ class BoardNet {
   // `generation` is the count of StateChanged calls when the state was read.
   void SetState(const QByteArray& state, unsigned long long generation);
   void StateChanged() { ++generation_; }
+  // Any thread: the caller's documents (board_server.h) and the traffic so far.
+  void SetDocument(const std::string& path, int status, const QByteArray& type, const QByteArray& body, bool open);
+  BoardTraffic Traffic() const { return {bytesSent_.load(), viewersDropped_.load()}; }
   unsigned long long Generation() const { return generation_.load(); }
 
  private:
   struct Conn;
+  struct Document {
+    std::string path;
+    int status = 200;
+    QByteArray type, body;
+    bool open = false;
+  };
+  // A copy of the document at `path` (open ones only when `open`); false when there is none.
+  bool FindDocument(const std::string& path, bool open, Document* found);
   struct Command {
     enum Kind { kBroadcast, kState, kStop } kind;
     QByteArray bytes;
@@ -140,6 +151,10 @@ class BoardNet {
   int viewersWaiting_ = 0;  // upgraded, waiting for the full state
   bool stateAsked_ = false;
   std::atomic<unsigned long long> generation_{0};  // any thread
+  std::atomic<unsigned long long> bytesSent_{0};
+  std::atomic<unsigned long long> viewersDropped_{0};
+  std::mutex documentsMutex_;
+  std::vector<Document> documents_;  // guarded by documentsMutex_; a handful at most
   QByteArray state_;        // the last full state read, and of which generation
   unsigned long long stateGeneration_ = 0;
   QByteArray stateFrame_;   // the same as a viewer's first frame

@@ -22,6 +22,8 @@ constexpr long long kTrimFrom = 1 << 20;  // closed connections' bytes before me
 constexpr long long kTlsHeld = 32 << 10;   // about what OpenSSL holds for one connection
 constexpr long long kAcceptPauseMs = 200;  // after the process ran out of descriptors
 constexpr int kReadRounds = 8;             // reads per connection and event, for fairness
+// How the reason of a drop for not reading begins (the figures count those drops).
+inline constexpr const char* kNotReading = "읽지 않음";
 // One connection's work in one turn of the loop: requests answered, a viewer's frames read.
 // What is left waits for the next turn, after every other connection had its own.
 constexpr int kAnswersPerTurn = 8;

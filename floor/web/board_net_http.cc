@@ -97,6 +97,16 @@ void BoardNet::Answer(Conn* c, const HttpHead& head) {
     Refuse(c, 400, "400 Bad Request: Host\n");
     return;
   }
+  // A health check reads its document without the token: it shows nothing of the board.
+  Document document;
+  if (FindDocument(path, true, &document)) {
+    if (head.method != "GET" && !c->headOnly) {
+      Reply(c, 405, kText, "405 Method Not Allowed\n", false, "Allow: GET, HEAD\r\n");
+      return;
+    }
+    Reply(c, document.status, document.type, document.body, head.minor == 1 && !FieldHasWord(head.Value("connection"), "close"));
+    return;
+  }
   const std::string presented = PresentedToken(head.Query(), head.Value("x-board-token"), head.Value("authorization"));
   if (!TokenMatches(options_.token, presented)) {
     Refused("웹 상황판: 토큰이 없거나 맞지 않는 " + std::string(upgrade ? "연결" : "요청") + " 거절 (" + c->peer + " " +
@@ -125,6 +135,10 @@ void BoardNet::Answer(Conn* c, const HttpHead& head) {
     Reply(c, 200, "text/html; charset=utf-8", page_, keep);
     return;
   }
+  if (FindDocument(path, false, &document)) {
+    Reply(c, document.status, document.type, document.body, keep);
+    return;
+  }
   if (path == "/state") {
     // The state read last serves again while nothing has changed, so that a script asking in
     // a loop costs the console's thread one reading per change, not one per request.
@@ -139,6 +153,30 @@ void BoardNet::Answer(Conn* c, const HttpHead& head) {
     return;
   }
   Reply(c, 404, kText, "404 Not Found\n", keep);
+}
+
+void BoardNet::SetDocument(const std::string& path, int status, const QByteArray& type, const QByteArray& body,
+                           bool open) {
+  std::lock_guard<std::mutex> hold(documentsMutex_);
+  for (Document& d : documents_) {
+    if (d.path != path) continue;
+    d.status = status;
+    d.type = type;
+    d.body = body;
+    d.open = open;
+    return;
+  }
+  documents_.push_back({path, status, type, body, open});
+}
+
+bool BoardNet::FindDocument(const std::string& path, bool open, Document* found) {
+  std::lock_guard<std::mutex> hold(documentsMutex_);
+  for (const Document& d : documents_) {
+    if (d.path != path || (open && !d.open)) continue;
+    *found = d;
+    return true;
+  }
+  return false;
 }
 
 void BoardNet::Upgrade(Conn* c, const HttpHead& head) {
@@ -364,7 +402,7 @@ void BoardNet::MessageDone(Conn* c) {
 void BoardNet::Pong(Conn* c, const std::string& payload) {
   while (!c->pongs.empty() && c->pongs.front() <= c->sentTotal) c->pongs.pop_front();
   if (c->pongs.size() >= kPongsWaiting) {
-    Close(c, "읽지 않음, 보내지 못한 " + std::to_string(c->unsent) + "바이트");
+    Close(c, std::string(kNotReading) + ", 보내지 못한 " + std::to_string(c->unsent) + "바이트");
     return;
   }
   WsFrame pong;

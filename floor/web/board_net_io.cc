@@ -158,7 +158,7 @@ bool BoardNet::Fits(Conn* c, qint64 bytes) {
   // Every byte counts against the limit, whatever it is: an answer, a change, a pong. What
   // comes to an empty queue goes whatever its size (the full state may be near the limit).
   if (c->unsent > 0 && c->unsent + bytes > options_.maxUnsentBytes) {
-    Close(c, "읽지 않음, 보내지 못한 " + std::to_string(c->unsent) + "바이트");
+    Close(c, std::string(kNotReading) + ", 보내지 못한 " + std::to_string(c->unsent) + "바이트");
     return false;
   }
   return true;
@@ -218,6 +218,7 @@ void BoardNet::Flush(Conn* c) {
     c->progress = NowMs();
     c->unsent -= w;
     c->sentTotal += w;
+    bytesSent_ += static_cast<unsigned long long>(w);
     qsizetype left = w;
     while (left > 0) {
       const qsizetype rest = c->out.front().size() - c->outOffset;

@@ -47,6 +47,12 @@ struct BoardServerOptions {
   std::function<void(const std::string&)> log;    // one operation log line, UTF-8
 };
 
+// What the network side has done so far, for a service's figures.
+struct BoardTraffic {
+  unsigned long long bytesSent = 0;       // to every client, answers and frames
+  unsigned long long viewersDropped = 0;  // viewers closed for not reading what they were sent
+};
+
 class BoardServer {
  public:
   virtual ~BoardServer() = default;
@@ -59,6 +65,12 @@ class BoardServer {
   virtual void StateChanged() = 0;
   virtual int Viewers() const = 0;
   virtual int Port() const = 0;
+  // A document the caller keeps current at `path` (e.g. "/metrics"), answered as it was last
+  // set with `status`, `type` and `body`. `open`: answered without the token (a health check
+  // that shows nothing of the board); else it needs the token as every other path does.
+  virtual void SetDocument(const std::string& path, int status, const QByteArray& type, const QByteArray& body,
+                           bool open) = 0;
+  virtual BoardTraffic Traffic() const = 0;
 };
 
 // The module's one entry point. The server is the caller's.

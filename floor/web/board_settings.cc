@@ -1,9 +1,13 @@
 #include "web/board_settings.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <sys/random.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace vantrik {
 namespace {
@@ -113,6 +117,44 @@ std::string BoardAddress(const BoardSettings& settings, const std::string& token
   std::string url = (settings.certFile.empty() ? "http://" : "https://") + host + ":" + std::to_string(settings.port) + "/";
   if (!token.empty()) url += "?token=" + token;
   return url;
+}
+
+int LoadOrMakeTokenFile(const std::string& path, std::string* token, bool* made, std::string* error) {
+  *made = false;
+  const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in >= 0) {
+    char buf[kBoardTokenMax + 2];
+    const ssize_t n = read(in, buf, sizeof buf);
+    close(in);
+    std::string text(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (ValidBoardToken(text)) {
+      *token = text;
+      return 0;
+    }
+  }
+  const std::string fresh = MakeBoardToken();
+  if (fresh.empty()) {
+    *error = "토큰을 만들 수 없습니다";
+    return -1;
+  }
+  // Written beside and renamed over, so a reader never sees half a token.
+  const std::string temp = path + ".new";
+  const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) {
+    *error = path + ": " + std::strerror(errno);
+    return -1;
+  }
+  const std::string line = fresh + "\n";
+  const bool wrote = write(out, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  if (close(out) != 0 || !wrote || rename(temp.c_str(), path.c_str()) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    unlink(temp.c_str());
+    return -1;
+  }
+  *token = fresh;
+  *made = true;
+  return 0;
 }
 
 }  // namespace vantrik

@@ -55,6 +55,11 @@ bool LoopbackBoardAddress(const std::string& address);
 // 32 hexadecimal digits from the kernel's random source; empty when it cannot be read.
 std::string MakeBoardToken();
 
+// The token kept in a file of its own (a service's state directory) rather than in the
+// settings: read when the file holds a valid one, else made and written there, readable by its
+// owner only (0600). 0, or -1 with *error the reason (UTF-8); *made tells a new token.
+int LoadOrMakeTokenFile(const std::string& path, std::string* token, bool* made, std::string* error);
+
 // "http://127.0.0.1:8470/" ("https://" with a certificate), with "?token=…" when `token` is not
 // empty; IPv6 in brackets, and an address for every interface written as the loopback one,
 // which a browser can open.

@@ -410,11 +410,49 @@ TEST_F(BoardLimitsTest, AViewerThatPingsFasterThanItReadsIsDropped) {
     close(fd);
     fds_.pop_back();
   }
+  // A service's figures count both as dropped for not reading.
+  EXPECT_EQ(server_->Traffic().viewersDropped, 2u);
   EXPECT_TRUE(RunUntil([&] {
     return std::count_if(log_.begin(), log_.end(), [](const std::string& l) {
              return l.find("화면 연결 끊음 (읽지 않음, 보내지 못한") != std::string::npos;
            }) == 2;
   }, 1000));
+}
+
+// A service's documents: an open one (a health check) answers without the token and a closed
+// one only with it, each as last set; the rest of the board still wants the token, and what
+// was sent is counted.
+TEST_F(BoardLimitsTest, DocumentsAnswerAsSetOpenOnesWithoutTheToken) {
+  Start();
+  server_->SetDocument("/healthz", 200, "text/plain; charset=utf-8", "ok", true);
+  server_->SetDocument("/metrics", 200, "text/plain; version=0.0.4", "# TYPE x gauge\nx 1\n", false);
+  const unsigned long long before = server_->Traffic().bytesSent;
+  const struct {
+    const char* request;
+    const char* status;
+    const char* body;
+  } cases[] = {
+      {"GET /healthz HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK", "\r\n\r\nok"},
+      {"HEAD /healthz HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK", "Content-Length: 2\r\n"},
+      {"POST /healthz HTTP/1.0\r\n\r\n", "HTTP/1.1 405 Method Not Allowed", ""},
+      {"GET /healthz?token=wrong HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK", "\r\n\r\nok"},
+      {"GET /metrics HTTP/1.0\r\n\r\n", "HTTP/1.1 403 Forbidden", ""},
+      {"GET /metrics?token=limits-token-0123456789 HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK", "# TYPE x gauge\nx 1\n"},
+      {"GET /state HTTP/1.0\r\n\r\n", "HTTP/1.1 403 Forbidden", ""},
+      {"GET /healthzz HTTP/1.0\r\n\r\n", "HTTP/1.1 403 Forbidden", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string got = Ask(c.request);
+    EXPECT_EQ(StatusLine(got), c.status) << c.request;
+    EXPECT_NE(got.find(c.body), std::string::npos) << c.request << got;
+  }
+  // Set again: the next answer is the new one.
+  server_->SetDocument("/healthz", 503, "text/plain; charset=utf-8", "cti_poll", true);
+  const std::string down = Ask("GET /healthz HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(StatusLine(down), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(down.substr(down.find("\r\n\r\n") + 4), "cti_poll");
+  EXPECT_GT(server_->Traffic().bytesSent, before + 500);
+  EXPECT_EQ(server_->Traffic().viewersDropped, 0u);
 }
 
 TEST_F(BoardLimitsTest, TheStateIsReadAgainOnlyAfterAChange) {

@@ -1,4 +1,4 @@
-#include "scripted_sign_in.h"
+#include "settings/scripted_sign_in.h"
 
 #include <errno.h>
 #include <termios.h>
@@ -54,7 +54,8 @@ bool ReadPasswordInput(int fd, std::string* input) {
 
 }  // namespace
 
-int RunScriptedSignIn(const SignInCommand& command, int input_fd, std::FILE* out, std::FILE* err) {
+int RunScriptedSignIn(const SignInCommand& command, int input_fd, std::FILE* out, std::FILE* err,
+                      const char* program) {
   std::string input;
   bool read_ok;
   {
@@ -64,7 +65,7 @@ int RunScriptedSignIn(const SignInCommand& command, int input_fd, std::FILE* out
     if (quiet.active()) std::fputs("\n", err);
   }
   if (!read_ok) {
-    std::fprintf(err, "vantrik: cannot read the password from standard input\n");
+    std::fprintf(err, "%s: cannot read the password from standard input\n", program);
     return kSignInRefused;
   }
   LoginHandover typed{command.server, command.companyId, command.loginId, {}};
@@ -79,18 +80,18 @@ int RunScriptedSignIn(const SignInCommand& command, int input_fd, std::FILE* out
   }
   std::fill(typed.password.begin(), typed.password.end(), '\0');
   if (rc != kSignInDone) {
-    std::fprintf(err, "vantrik: sign-in refused: %s; nothing written\n", error.c_str());
+    std::fprintf(err, "%s: sign-in refused: %s; nothing written\n", program, error.c_str());
     return kSignInRefused;
   }
   const long written = WriteLoginHandover(handover);
   std::fill(handover.password.begin(), handover.password.end(), '\0');
   const std::string where = platform::RegistryDirectory();
   if (written != 0) {
-    std::fprintf(err, "vantrik: cannot write the login to the registry in %s (error %ld)\n",
+    std::fprintf(err, "%s: cannot write the login to the registry in %s (error %ld)\n", program,
                  where.c_str(), written);
     return kSignInNotWritten;
   }
-  std::fprintf(out, "vantrik: signed in to %s as %s of company %s (registry %s)\n",
+  std::fprintf(out, "%s: signed in to %s as %s of company %s (registry %s)\n", program,
                command.server.c_str(), command.loginId.c_str(), command.companyId.c_str(),
                where.c_str());
   return kSignInDone;
