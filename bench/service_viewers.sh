@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # vantrikd serving the board, on the console benches' load (load_env.sh), measured for SECONDS
-# (default 60) twice: with no viewer, then with VIEWERS viewers (default 1,000, the largest
-# number the board's settings allow) that ask as the board's page does (WebSocket, lean
-# changes, one of them compressed; bench/board_viewers). Prints the service's CPU above the
+# (default 60) twice: with no viewer, then with VIEWERS viewers (default 10,000) that ask as
+# the board's page does (WebSocket, lean changes, compression offered; bench/viewer_swarm,
+# one process holding every socket, from eight loopback addresses). Prints the service's CPU above the
 # run without viewers, its resident memory and the time from a change to a viewer (p99),
 # beside the goals set for 10,000 viewers: under 25% of one core, under 300 MB, p99 under
 # 500 ms. The descriptors are raised here, for the bench alone.
@@ -10,17 +10,17 @@
 #   bench/service_viewers.sh [BUILD_DIR] [SECONDS] [VIEWERS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ulimit -n 16384 2>/dev/null || true
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 build=${1:-build}
 seconds=${2:-60}
-viewers=${3:-1000}
+viewers=${3:-10000}
 board_port=${LOAD_BOARD_PORT:-59595}
 . bench/load_env.sh
 load_env_start
 [ -n "$cti_sim_port" ] || { echo "service_viewers: cti-sim did not start" >&2; exit 1; }
 
 mkdir -p "$work/state" "$work/logs"
-printf '[WEB BOARD]\nENABLED=1\nADDRESS=127.0.0.1\nPORT=%s\nVIEWERS=%s\n[SERVICE]\nCHANSTAT_CTI_PORT=%s\nCHANSTAT_IVR_PORT=%s\nCTI_PORT=%s\nSTATS_SECONDS=30\n' \
+printf '[WEB BOARD]\nENABLED=1\nADDRESS=127.0.0.1\nPORT=%s\n[SERVICE]\nVIEWERS=%s\nCHANSTAT_CTI_PORT=%s\nCHANSTAT_IVR_PORT=%s\nCTI_PORT=%s\nSTATS_SECONDS=30\n' \
   "$board_port" "$viewers" "$cti" "$ivr" "$cti_sim_port" >"$work/vantrikd.ini"
 env -u DISPLAY -u QT_QPA_PLATFORM STATE_DIRECTORY="$work/state" LOGS_DIRECTORY="$work/logs" \
   "$build/service/vantrikd" --config "$work/vantrikd.ini" >"$work/vantrikd.err" 2>&1 &
@@ -45,15 +45,16 @@ rss() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status"; }
 
 idle=$(cpu "$seconds")
 idle_rss=$(rss)
-"$build/bench/board_viewers" "ws://127.0.0.1:$board_port/ws?token=$token&lean=1" "$viewers" $((seconds + 10)) \
-  >"$work/viewers" 2>"$work/viewers.err" &
+"$build/bench/viewer_swarm" "$board_port" "$token" "$viewers" $((seconds + 30)) 8 >"$work/viewers" 2>"$work/viewers.err" &
 viewer_pid=$!
 load_env_pids+=("$viewer_pid")
-sleep 8
+# Every viewer connected before the measured window opens.
+sleep 25
 busy=$(cpu "$seconds")
 busy_rss=$(rss)
 wait "$viewer_pid" || true
 p99=$(sed -n 's/.*p99 \([0-9.]*\) ms.*/\1/p' "$work/viewers")
+load=$(awk '{ print $1 }' /proc/loadavg)
 echo "vantrikd, the board with no viewer: cpu ${idle}% of one core, resident ${idle_rss} MB"
 awk -v v="$viewers" -v a="$busy" -v b="$idle" -v r="$busy_rss" -v p="${p99:-nan}" 'BEGIN {
   printf "vantrikd, %d viewers: cpu %.2f%% of one core above the service alone (goal < 25%% for 10,000) %s\n", v, a - b, a - b < 25 ? "met" : "NOT MET"
@@ -61,3 +62,4 @@ awk -v v="$viewers" -v a="$busy" -v b="$idle" -v r="$busy_rss" -v p="${p99:-nan}
   printf "  change to a viewer p99 %s ms (goal < 500 ms) %s\n", p, (p != "nan" && p < 500) ? "met" : "NOT MET"
 }'
 cat "$work/viewers"
+echo "(the viewers' client shares the machine: load average $load on $(nproc) cores)"

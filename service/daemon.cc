@@ -73,6 +73,7 @@ int Daemon::Start() {
     FloorSession* session = session_.get();
     hooks.inputs = [session] { return session->Inputs(); };
     hooks.tokenFile = dirs_.state + "/board.token";
+    hooks.maxViewers = settings_.board.maxViewers;
     board_ = WebBoard::Open(ConfigPaths{configFile_, configFile_}, hooks);
     if (board_ == nullptr) return kDaemonFailed;  // the hooks have said why
     session_->changed = [this](int sections) {

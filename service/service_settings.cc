@@ -44,6 +44,7 @@ int ParseServiceSettings(const std::string& text, ServiceSettings* settings, std
       !Number(p, kServiceSection, "CTI_PORT", 1, 65535, &s.ctiPort, error) ||
       !Number(p, kServiceSection, "DB_PORT", 1, 65535, &s.dbPort, error) ||
       !Number(p, kServiceSection, "STATS_SECONDS", 10, 3600, &s.statsSeconds, error) ||
+      !Number(p, kServiceSection, "VIEWERS", 1, kServiceMaxViewers, &s.board.maxViewers, error) ||
       !Number(p, "MON_TIME", "TIME", 0, 23, &s.workStartHour, error)) {
     return kServiceSettingsBad;
   }

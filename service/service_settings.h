@@ -9,6 +9,8 @@
 //   CTI_PORT=49700            the CTI server's port (the host is the sign-in's server)
 //   DB_PORT=53308             the database's port (the host is the sign-in's server)
 //   STATS_SECONDS=30          how often the statistics query runs, 10 to 3600
+//   VIEWERS=                  most screens watching at once, 1 to 10000, over [WEB BOARD]'s
+//                             VIEWERS (a console's, at most 1000): a service serves a floor
 //
 // Unlike the console, which reads a value it cannot use as its default, the service refuses a
 // file with a wrong value, names it, and (when reading again) keeps what it had. Plain C++.
@@ -39,6 +41,8 @@ struct ServiceSettings {
   int dbPort = 53308;
   int statsSeconds = 30;
 };
+
+constexpr int kServiceMaxViewers = 10000;
 
 constexpr int kServiceSettingsOk = 0;
 constexpr int kServiceSettingsUnreadable = -1;  // the file cannot be read

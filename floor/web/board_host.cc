@@ -88,7 +88,7 @@ std::unique_ptr<WebBoard> WebBoard::Open(const ConfigPaths& paths, const Hooks& 
   options.address = settings.address;
   options.port = settings.port;
   options.token = board->settings_.token;
-  options.maxViewers = settings.maxViewers;
+  options.maxViewers = hooks.maxViewers > 0 ? hooks.maxViewers : settings.maxViewers;
   WebBoard* self = board.get();
   options.fullState = [self] {
     self->Flush();

@@ -34,6 +34,8 @@ class WebBoard : public QObject {
     std::function<BoardInputs()> inputs;                // what the board shows, as of now
     // Set by a service: the token is kept in this file (0600), never in the settings file.
     std::string tokenFile;
+    // Set by a service: most viewers at once, over the section's (0: the section's).
+    int maxViewers = 0;
   };
 
   // Null when the section does not enable the board, when its values are wrong, or when

@@ -63,7 +63,7 @@ TEST(ServiceSettingsTest, ReadsTheServicesSectionsAndNamesAWrongValue) {
   ServiceSettings s;
   std::string error;
   ASSERT_EQ(ParseServiceSettings("[WEB BOARD]\nENABLED=1\nPORT=9000\n[SERVICE]\nCTI_PORT=49701\nSTATS_SECONDS=15\n"
-                                 "[MON_TIME]\nTIME=9\n[ALARM]\nQUEUE=5\n[BACKGROUND]\n2=255\n",
+                                 "VIEWERS=8000\n[MON_TIME]\nTIME=9\n[ALARM]\nQUEUE=5\n[BACKGROUND]\n2=255\n",
                                  &s, &error),
             kServiceSettingsOk)
       << error;
@@ -72,6 +72,7 @@ TEST(ServiceSettingsTest, ReadsTheServicesSectionsAndNamesAWrongValue) {
   EXPECT_EQ(s.ctiPort, 49701);
   EXPECT_EQ(s.chanstatCtiPort, 59401);
   EXPECT_EQ(s.statsSeconds, 15);
+  EXPECT_EQ(s.board.maxViewers, 8000) << "a service's cap over the console's";
   EXPECT_EQ(s.workStartHour, 9);
   EXPECT_EQ(s.alarms.queueThreshold, 5);
   EXPECT_EQ(s.backColours[2], 255);
@@ -84,6 +85,7 @@ TEST(ServiceSettingsTest, ReadsTheServicesSectionsAndNamesAWrongValue) {
       {"[SERVICE]\nCTI_PORT=0\n", "[SERVICE] CTI_PORT=0"},
       {"[SERVICE]\nDB_PORT=abc\n", "[SERVICE] DB_PORT=abc"},
       {"[SERVICE]\nSTATS_SECONDS=5\n", "[SERVICE] STATS_SECONDS=5"},
+      {"[SERVICE]\nVIEWERS=10001\n", "[SERVICE] VIEWERS=10001"},
       {"[MON_TIME]\nTIME=24\n", "[MON_TIME] TIME=24"},
       {"[ALARM]\nQUEUE=1000\n", "[ALARM] QUEUE=1000"},
       {"[ALARM]\nSOUND=2\n", "[ALARM] SOUND=2"},
