@@ -31,7 +31,7 @@ grep -q '준비되었습니다' "$work/vantrikd.err" || { cat "$work/vantrikd.er
 sleep 10
 token=$(cat "$work/state/board.token")
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+ticks() { awk '{ print $14 + $15 }' "/proc/${1:-$pid}/stat"; }
 hz=$(getconf CLK_TCK)
 # CPU (% of one core) over $1 seconds.
 cpu() {
@@ -50,7 +50,9 @@ viewer_pid=$!
 load_env_pids+=("$viewer_pid")
 # Every viewer connected before the measured window opens.
 sleep 25
+c0=$(ticks "$viewer_pid")
 busy=$(cpu "$seconds")
+c1=$(ticks "$viewer_pid")
 busy_rss=$(rss)
 wait "$viewer_pid" || true
 p99=$(sed -n 's/.*p99 \([0-9.]*\) ms.*/\1/p' "$work/viewers")
@@ -62,4 +64,5 @@ awk -v v="$viewers" -v a="$busy" -v b="$idle" -v r="$busy_rss" -v p="${p99:-nan}
   printf "  change to a viewer p99 %s ms (goal < 500 ms) %s\n", p, (p != "nan" && p < 500) ? "met" : "NOT MET"
 }'
 cat "$work/viewers"
-echo "(the viewers' client shares the machine: load average $load on $(nproc) cores)"
+awk -v t=$((c1 - c0)) -v hz="$hz" -v s="$seconds" -v l="$load" -v n="$(nproc)" 'BEGIN {
+  printf "(the viewers\047 client shares the machine: it used %.0f%% of one core; load average %s on %d cores)\n", 100 * t / hz / s, l, n }'
