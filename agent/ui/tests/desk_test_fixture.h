@@ -52,6 +52,14 @@ class DeskTest : public ModuleTestDir {
     ASSERT_EQ(regsvr.Wait(), 0) << regsvr.Out() << regsvr.Err();
   }
 
+  // The peer goes first, so that a control thread a silent peer held inside a call comes back
+  // and ends within the test, not while the process ends.
+  void TearDown() override {
+    sim_.reset();
+    EXPECT_TRUE(host::ControlThread::EndLeftThreads(10000)) << "a control thread is still inside a call";
+    ModuleTestDir::TearDown();
+  }
+
   void StartSim(const std::vector<std::string>& options = {}, const char* scenario = kScenario) {
     std::ofstream(dir_ + "/sim.scenario") << scenario;
     sim_ = integ::StartCtiSim(dir_ + "/sim.scenario", options, dir_ + "/sim", 0, &port_);
