@@ -446,6 +446,7 @@ void DeskSession::MakeCall(const QByteArray& number) {
             if (phase_ == CallPhase::kTalking || phase_ == CallPhase::kHeld) {
               call_.direction = CallDirection::kOutbound;
               call_.number = number;
+              emit wrapUpChanged();  // the panel shows the number now, not at its next tick
             }
           });
 }
