@@ -184,19 +184,30 @@ int CallHistory::Open(const std::string& path, int keepDays, std::int64_t nowMs)
                              std::to_string(kHistorySchemaVersion) + ";COMMIT;";
     if (const int r = Exec(make.c_str()); r != kHistoryOk) return r;
   }
+  // The cut writes (and syncs) only when there is something to cut: most opens read alone.
+  const std::int64_t cut = nowMs - static_cast<std::int64_t>(keepDays) * 86400000LL;
+  bool old = false;
   {
+    Statement st(db_, "SELECT EXISTS (SELECT 1 FROM calls WHERE began_ms < ?1)");
+    if (!st.ok()) return Fail(ResultOf(st.rc()), sqlite3_errmsg(db_));
+    st.Int(1, cut);
+    rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW) return Fail(ResultOf(rc), sqlite3_errmsg(db_));
+    old = sqlite3_column_int(st.get(), 0) != 0;
+  }
+  if (old) {
     Statement st(db_, "DELETE FROM calls WHERE began_ms < ?1");
     if (!st.ok()) return Fail(ResultOf(st.rc()), sqlite3_errmsg(db_));
-    st.Int(1, nowMs - static_cast<std::int64_t>(keepDays) * 86400000LL);
+    st.Int(1, cut);
     rc = sqlite3_step(st.get());
     if (rc != SQLITE_DONE) return Fail(ResultOf(rc), sqlite3_errmsg(db_));
   }
-  {
+  if (old) {
     // The last state before the cut stays: it says what the agent was in when the day began.
     Statement st(db_,
                  "DELETE FROM states WHERE since_ms < (SELECT MAX(since_ms) FROM states WHERE since_ms < ?1)");
     if (!st.ok()) return Fail(ResultOf(st.rc()), sqlite3_errmsg(db_));
-    st.Int(1, nowMs - static_cast<std::int64_t>(keepDays) * 86400000LL);
+    st.Int(1, cut);
     rc = sqlite3_step(st.get());
     if (rc != SQLITE_DONE) return Fail(ResultOf(rc), sqlite3_errmsg(db_));
   }

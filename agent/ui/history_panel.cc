@@ -61,6 +61,8 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent) {
   // Only by a double click: F2 answers a call, and digits typed go to the number field.
   table_->setEditTriggers(QAbstractItemView::DoubleClicked);
   table_->horizontalHeader()->setStretchLastSection(true);
+  // Column widths from the rows in view, not from every row of the list.
+  table_->horizontalHeader()->setResizeContentsPrecision(40);
   table_->setAccessibleName(QStringLiteral("통화 이력 (Enter: 다시 걸기, 메모 칸 두 번 누르기: 메모 고치기)"));
   table_->installEventFilter(this);
   box->addWidget(table_, 1);
@@ -134,6 +136,9 @@ void HistoryPanel::Fill() {
     if (Matches(c, want)) rows.push_back(&c);
   }
   const int current = table_->currentRow();
+  // One layout and one paint for the whole list, not one per cell.
+  table_->setUpdatesEnabled(false);
+  const bool blocked = table_->blockSignals(true);
   table_->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const HistoryCall& c = *rows[static_cast<std::size_t>(r)];
@@ -159,8 +164,10 @@ void HistoryPanel::Fill() {
       table_->setItem(r, col, item);
     }
   }
+  table_->blockSignals(blocked);
   if (current >= 0 && current < table_->rowCount()) table_->setCurrentCell(current, kNumber);
   table_->resizeColumnsToContents();
+  table_->setUpdatesEnabled(true);
   filling_ = false;
 }
 

@@ -153,13 +153,26 @@ TEST_F(CallHistoryTest, ALockedFileIsSaidAsLocked) {
     CallHistory h;
     ASSERT_EQ(h.Open(path_, 365, kNow), kHistoryOk);
   }
+  // Another program writing holds the writes: the desk's next write says so.
+  CallHistory h;
+  ASSERT_EQ(h.Open(path_, 365, kNow), kHistoryOk);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO states VALUES (1, 1);", nullptr, nullptr, nullptr), SQLITE_OK);
-  CallHistory h;
+  HistoryCall c = Call(kNow, true, "1");
+  EXPECT_EQ(h.Add(&c), kHistoryLocked);
+  EXPECT_NE(h.Problem().find("locked by another program"), std::string::npos) << h.Problem();
+  EXPECT_FALSE(h.IsOpen());
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+
+  // A program that keeps the file to itself keeps it from being opened at all.
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; INSERT INTO states VALUES (1, 1); COMMIT;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
   EXPECT_EQ(h.Open(path_, 365, kNow), kHistoryLocked);
   EXPECT_NE(h.Problem().find("locked"), std::string::npos) << h.Problem();
-  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   EXPECT_EQ(h.Open(path_, 365, kNow), kHistoryOk) << "free again";
 }
