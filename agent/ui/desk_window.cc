@@ -378,6 +378,9 @@ void DeskWindow::Build() {
   split->addWidget(side_);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
+  // The side's lists (the history's numbers, the colleagues) need the room the call's buttons
+  // leave; a window 980 pixels wide splits about evenly.
+  split->setSizes({540, 440});
 
   messageLine_ = new QLabel(central);
   messageLine_->setObjectName("messageLine");
@@ -456,6 +459,20 @@ void DeskWindow::BuildMenus() {
   state->addAction(ready_);
   state->addAction(notReady_);
   state->addMenu(reasons_);
+  // The side's tabs by key too: Ctrl+1 colleagues, Ctrl+2 history (its search box takes the
+  // keyboard), Ctrl+3 the day's figures.
+  QMenu* view = menuBar()->addMenu(QStringLiteral("보기(&V)"));
+  for (int i = 0; i < side_->count(); ++i) {
+    QAction* a = view->addAction(side_->tabText(i));
+    a->setObjectName(QStringLiteral("showTab%1").arg(i + 1));
+    a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)));
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+    connect(a, &QAction::triggered, this, [this, i] {
+      side_->setCurrentIndex(i);
+      if (side_->currentWidget() == history_) history_->findChild<QLineEdit*>("historySearch")->setFocus();
+    });
+  }
   QMenu* calls = menuBar()->addMenu(QStringLiteral("통화(&C)"));
   for (QAction* a : {answer_, hangUp_, hold_, mute_, transfer_, conference_, makeCall_, finishWrapUp_})
     calls->addAction(a);

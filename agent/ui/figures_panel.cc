@@ -50,11 +50,20 @@ FiguresPanel::FiguresPanel(QWidget* parent) : QWidget(parent) {
   form->addRow(QStringLiteral("평균 통화시간"), average_);
   box->addLayout(form);
   box->addWidget(new QLabel(QStringLiteral("이석 사유별 시간"), this));
-  reasons_ = new QLabel(this);
-  reasons_->setObjectName("figReasons");
-  reasons_->setTextFormat(Qt::PlainText);
-  reasons_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  box->addWidget(reasons_, 1);
+  auto* reasons = new QFormLayout();
+  for (const StateChoice& r : kNotReadyReasons) {
+    QLabel* value = Value(this, "");
+    value->setObjectName(QStringLiteral("figReason_%1").arg(r.code));
+    value->setFont(font());
+    reasons->addRow(QString::fromUtf8(r.utf8), value);
+    reasons_[r.code] = value;
+  }
+  box->addLayout(reasons);
+  otherReasons_ = new QLabel(this);
+  otherReasons_->setObjectName("figReasonsOther");
+  otherReasons_->setTextFormat(Qt::PlainText);
+  box->addWidget(otherReasons_);
+  box->addStretch(1);
 }
 
 void FiguresPanel::ShowFigures(const DayFigures& f, std::int64_t dayStartMs) {
@@ -66,23 +75,21 @@ void FiguresPanel::ShowFigures(const DayFigures& f, std::int64_t dayStartMs) {
   outbound_->setText(QString::number(f.outbound));
   talk_->setText(Hms(f.talkMs));
   average_->setText(Hms(f.AverageTalkMs()));
-  QStringList lines;
-  for (const StateChoice& r : kNotReadyReasons) {
-    const auto it = f.notReadyMs.find(r.code);
-    lines << QStringLiteral("%1  %2").arg(QString::fromUtf8(r.utf8), -6).arg(Hms(it != f.notReadyMs.end() ? it->second : 0));
+  for (auto& [code, label] : reasons_) {
+    const auto it = f.notReadyMs.find(code);
+    label->setText(Hms(it != f.notReadyMs.end() ? it->second : 0));
   }
-  for (const auto& [code, ms] : f.notReadyMs) {
-    bool listed = false;
-    for (const StateChoice& r : kNotReadyReasons) listed = listed || r.code == code;
-    if (!listed) lines << QStringLiteral("%1  %2").arg(StateText(code), -6).arg(Hms(ms));
-  }
-  reasons_->setText(lines.join('\n'));
+  QStringList others;
+  for (const auto& [code, ms] : f.notReadyMs)
+    if (reasons_.count(code) == 0) others << QStringLiteral("%1 %2").arg(StateText(code), Hms(ms));
+  otherReasons_->setText(others.join(QStringLiteral(" · ")));
 }
 
 void FiguresPanel::ShowUnavailable(const QString& why) {
   since_->setText(QStringLiteral("통화 이력이 없어 실적을 셀 수 없습니다: ") + why);
   for (QLabel* l : {answered_, missed_, outbound_, talk_, average_}) l->setText(QStringLiteral("-"));
-  reasons_->clear();
+  for (auto& [code, label] : reasons_) label->setText(QStringLiteral("-"));
+  otherReasons_->clear();
 }
 
 }  // namespace desk

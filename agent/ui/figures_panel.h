@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <map>
 
 #include "session/day_figures.h"
 
@@ -24,7 +25,9 @@ class FiguresPanel : public QWidget {
   QLabel* outbound_;
   QLabel* talk_;
   QLabel* average_;
-  QLabel* reasons_;
+  // One row per not-ready reason the desk offers ("figReason_12"), then any other code's time.
+  std::map<int, QLabel*> reasons_;
+  QLabel* otherReasons_;
 };
 
 }  // namespace desk

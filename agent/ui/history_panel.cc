@@ -15,7 +15,8 @@
 namespace desk {
 namespace {
 
-enum Column { kTime, kKind, kNumber, kCallId, kTalk, kCode, kNote, kColumns };
+// What an agent reads first on the left; the call ID, for a question to the switch, last.
+enum Column { kTime, kKind, kNumber, kTalk, kNote, kCode, kCallId, kColumns };
 constexpr int kNoteColumnChars = 1000;
 
 QString Plain(const std::string& utf8, int chars) { return PlainField(QString::fromStdString(utf8), chars); }
@@ -53,14 +54,14 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent) {
   table_ = new QTableWidget(0, kColumns, this);
   table_->setObjectName("historyTable");
   table_->setHorizontalHeaderLabels({QStringLiteral("시각"), QStringLiteral("구분"), QStringLiteral("번호"),
-                                     QStringLiteral("콜 ID"), QStringLiteral("통화"), QStringLiteral("후처리"),
-                                     QStringLiteral("메모")});
+                                     QStringLiteral("통화"), QStringLiteral("메모"), QStringLiteral("후처리"),
+                                     QStringLiteral("콜 ID")});
   table_->verticalHeader()->hide();
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   // Only by a double click: F2 answers a call, and digits typed go to the number field.
   table_->setEditTriggers(QAbstractItemView::DoubleClicked);
-  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->horizontalHeader()->setStretchLastSection(false);
   // Column widths from the rows in view, not from every row of the list.
   table_->horizontalHeader()->setResizeContentsPrecision(40);
   table_->setAccessibleName(QStringLiteral("통화 이력 (Enter: 다시 걸기, 메모 칸 두 번 누르기: 메모 고치기)"));
@@ -150,10 +151,10 @@ void HistoryPanel::Fill() {
         began.toString(c.beganMs >= dayStartMs_ ? QStringLiteral("HH:mm:ss") : QStringLiteral("MM-dd HH:mm")),
         kind,
         number,
-        Plain(c.callId, 32),
         c.answered || c.outbound ? QTime(0, 0).addMSecs(static_cast<int>(c.talkMs)).toString("mm:ss") : QString(),
-        Plain(c.wrapUpCode, 20),
         QString::fromStdString(c.note),
+        Plain(c.wrapUpCode, 20),
+        Plain(c.callId, 32),
     };
     for (int col = 0; col < kColumns; ++col) {
       auto* item = new QTableWidgetItem(cells[col]);

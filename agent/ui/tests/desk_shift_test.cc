@@ -150,14 +150,14 @@ TEST_F(DeskShiftTest, ADayOfCallsKeptAcrossARestart) {
   tabs->setCurrentIndex(1);
   auto* list = Table(*w, "historyTable");
   ASSERT_EQ(list->rowCount(), 3);
-  EXPECT_EQ(list->item(0, 3)->text(), QString("C0003"));
+  EXPECT_EQ(list->item(0, 6)->text(), QString("C0003"));
   EXPECT_EQ(list->item(1, 1)->text(), QString("부재중"));
   EXPECT_EQ(list->item(1, 2)->text(), QString("01055501234 → 080"));
   auto* search = w->findChild<QLineEdit*>("historySearch");
   search->setText("연락");
   ASSERT_EQ(list->rowCount(), 1);
-  EXPECT_EQ(list->item(0, 3)->text(), QString("C0001"));
-  list->item(0, 6)->setText("메모를 나중에 고침");
+  EXPECT_EQ(list->item(0, 6)->text(), QString("C0001"));
+  list->item(0, 4)->setText("메모를 나중에 고침");
   ASSERT_TRUE(s.HistoryCalls(0, 100, &calls));
   EXPECT_EQ(calls[2].note, "메모를 나중에 고침");
   search->setText("01055");
@@ -191,8 +191,10 @@ TEST_F(DeskShiftTest, ADayOfCallsKeptAcrossARestart) {
   // The colleague's own figures count the meal.
   Front(*w4);
   w4->findChild<QTabWidget*>("sideTabs")->setCurrentIndex(2);
-  EXPECT_TRUE(LabelText(*w4, "figReasons").contains(QRegularExpression("식사 +00:00:[0-9][0-9]")))
-      << LabelText(*w4, "figReasons").toStdString();
+  EXPECT_TRUE(QRegularExpression("^00:00:[0-9][0-9]$").match(LabelText(*w4, "figReason_12")).hasMatch())
+      << LabelText(*w4, "figReason_12").toStdString();
+  EXPECT_NE(LabelText(*w4, "figReason_12"), QString("00:00:00"));
+  EXPECT_EQ(LabelText(*w4, "figReason_11"), QString("00:00:00"));
 }
 
 TEST_F(DeskShiftTest, ADamagedHistoryIsSaidAndTheDeskWorksOn) {
