@@ -90,6 +90,8 @@ DeskSession::DeskSession(QObject* parent)
 // The control logs out as it goes; a call stuck on a silent server does not hold the close.
 DeskSession::~DeskSession() {
   watchdog_.stop();
+  // The day's figures count no time in a state after the desk has gone.
+  if (history_.IsOpen() && state_ != 0) history_.AddState(QDateTime::currentMSecsSinceEpoch(), 0);
   if (link_ != Link::kSignedOut) control_->Run([](host::TKavlonClient& c) { c.Logout(); });
   delete control_;
 }

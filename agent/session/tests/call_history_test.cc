@@ -2,7 +2,10 @@
 // that is damaged, locked or of a newer schema is refused with its reason and left alone.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +88,31 @@ TEST_F(CallHistoryTest, CallsComeBackNewestFirstAfterAReopenAndOldOnesGo) {
   ASSERT_EQ(states.size(), 2u) << "the state the window began in, and the change in it";
   EXPECT_EQ(states[0].code, 12);
   EXPECT_EQ(states[1].code, 3);
+}
+
+// A desk killed outright (kill -9) right after a write loses nothing that was written.
+TEST_F(CallHistoryTest, AWrittenCallSurvivesAKill) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CallHistory h;
+    if (h.Open(path_, 365, kNow) != kHistoryOk) _exit(2);
+    HistoryCall c = Call(kNow - 1000, true, "0212345678");
+    if (h.Add(&c) != kHistoryOk || h.SetWrapUp(c.id, "상담 완료", "끝") != kHistoryOk) _exit(3);
+    raise(SIGKILL);
+    _exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  CallHistory h;
+  ASSERT_EQ(h.Open(path_, 365, kNow), kHistoryOk) << h.Problem();
+  std::vector<HistoryCall> calls;
+  ASSERT_EQ(h.Calls(0, 10, &calls), kHistoryOk);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].ani, "0212345678");
+  EXPECT_EQ(calls[0].note, "끝");
 }
 
 TEST_F(CallHistoryTest, ADamagedFileIsRefusedWithItsReason) {

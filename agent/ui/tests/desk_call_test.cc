@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <csignal>
 
 #include "desk_test_fixture.h"
@@ -243,6 +244,41 @@ TEST_F(DeskCallTest, ARefusedTransferIsSaidInItsOwnWords) {
   EXPECT_TRUE(w->message().contains("호전환 실패 (-5)")) << w->message().toStdString();
   EXPECT_FALSE(w->message().contains("로그인")) << w->message().toStdString();
   EXPECT_EQ(w->session().phase(), CallPhase::kTalking);
+}
+
+// A conference says it is one; a colleague who is not there is named before it goes.
+TEST_F(DeskCallTest, AConferenceShowsThatItIsOne) {
+  auto w = SignedIn(kRing);
+  ASSERT_TRUE(Ringing(*w)) << sim_->Out();
+  Action(*w, "answer")->trigger();
+  ASSERT_TRUE(InPhase(*w, CallPhase::kTalking));
+  ASSERT_TRUE(RunUntil([&] { return w->findChild<QTableWidget*>("colleagues")->rowCount() > 0; }, 10000));
+  EXPECT_FALSE(LabelText(*w, "callTitle").contains("3자통화"));
+  w->findChild<QLineEdit*>("target")->setText("3102");
+  AnswerTheQuestionWith(Qt::Key_Y, "notReadyQuestion");
+  Action(*w, "conference")->trigger();
+  EXPECT_EQ(Asked(0), QString("3102 이서연 상담원은 로그아웃 중입니다. 그래도 3자통화할까요?"));
+  EXPECT_TRUE(SimSays("ConferenceEx strTarget=[3102] iMode=[1] -> 1")) << sim_->Out();
+  EXPECT_TRUE(RunUntil([&] { return LabelText(*w, "callTitle").contains("3자통화"); }, 5000))
+      << LabelText(*w, "callTitle").toStdString();
+}
+
+// The colleagues are read every 3 s while the desk is in front with their list showing, and
+// not while another tab is.
+TEST_F(DeskCallTest, ColleaguesAreReadAgainWhileTheirListShows) {
+  auto w = SignedIn(kRing);
+  Activate(*w);
+  const auto reads = [&] { return integ::Child::Count(sim_->Out(), "name=[GetAgentList]"); };
+  ASSERT_TRUE(RunUntil([&] { return reads() >= 1; }, 5000));
+  const int first = reads();
+  Pump(DeskWindow::kColleagueRefreshMs * 2 + 500);
+  EXPECT_GE(reads() - first, 2) << sim_->Out();
+  w->findChild<QTabWidget*>("sideTabs")->setCurrentIndex(1);
+  Pump(500);  // a read already asked for comes in
+  const int hidden = reads();
+  Pump(DeskWindow::kColleagueRefreshMs * 2 + 500);
+  // The session's own slow round (every tenth second) may still read once.
+  EXPECT_LE(reads() - hidden, 1) << sim_->Out();
 }
 
 }  // namespace
