@@ -221,5 +221,30 @@ TEST_F(DeskShiftTest, ADamagedHistoryIsSaidAndTheDeskWorksOn) {
   EXPECT_EQ(integ::ReadAll(dir_ + "/data/vantrik/history-a1.sqlite"), std::string(4096, 'z'));
 }
 
+// ON=RING opens the record at the ring, once for the call; a template that is not http(s) is
+// said when the settings are read and never opens anything.
+TEST_F(DeskShiftTest, TheScreenPopAtTheRingAndARefusedTemplate) {
+  std::ofstream(settingsPath_) << "[SCREEN POP]\nURL=https://crm.example/c?tel={ANI}&to={DNIS}\nON=RING\n";
+  StartSim({}, kShift);
+  std::vector<QString> opened;
+  auto w = OpenWithOpener(&opened);
+  w->SignInNow(As("a1", 3101), {});
+  ASSERT_TRUE(RingOf(*w, "C0001")) << sim_->Out();
+  ASSERT_TRUE(RunUntil([&] { return !opened.empty(); }, 3000));
+  EXPECT_EQ(opened, std::vector<QString>{"https://crm.example/c?tel=0212345678&to=1588"});
+  Action(*w, "answer")->trigger();
+  ASSERT_TRUE(RunUntil([&] { return w->session().phase() == CallPhase::kTalking; }, 5000));
+  Pump(1200);
+  EXPECT_EQ(opened.size(), 1u) << "once per call";
+  w.reset();
+
+  std::ofstream(settingsPath_) << "[SCREEN POP]\nURL=file:///etc/passwd?{ANI}\nON=RING\n";
+  std::vector<QString> refused;
+  auto v = OpenWithOpener(&refused);
+  EXPECT_TRUE(v->message().contains("screen pop URL must begin with http:// or https://; screen pop is off"))
+      << v->message().toStdString();
+  EXPECT_TRUE(v->session().settings().screenPopUrl.empty());
+}
+
 }  // namespace
 }  // namespace desk
