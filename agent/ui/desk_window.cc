@@ -653,9 +653,12 @@ void DeskWindow::ReloadHistory() {
   localtime_r(&now, &local);
   const std::int64_t dayStart = DayStartMs(local, colours_.WorkStartHour);
   const std::int64_t nowMs = QDateTime::currentMSecsSinceEpoch();
+  // The whole list only while it shows; the figures need the day's calls alone.
+  const bool listShown = side_->currentWidget() == history_;
   std::vector<HistoryCall> calls;
   std::vector<HistoryState> states;
-  if (!session_->HistoryCalls(0, kHistoryReadCalls, &calls) || !session_->HistoryStates(dayStart, &states)) {
+  if (!session_->HistoryCalls(listShown ? 0 : dayStart, kHistoryReadCalls, &calls) ||
+      !session_->HistoryStates(dayStart, &states)) {
     ReloadHistory();  // closed now: says why
     return;
   }
@@ -665,7 +668,7 @@ void DeskWindow::ReloadHistory() {
     today.push_back(c);
   }
   figures_->ShowFigures(CountDay(today, states, dayStart, nowMs), dayStart);
-  history_->ShowCalls(std::move(calls), dayStart);
+  if (listShown) history_->ShowCalls(std::move(calls), dayStart);
 }
 
 void DeskWindow::Notify() {
