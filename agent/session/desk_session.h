@@ -6,7 +6,8 @@
 // The session keeps what the window shows: the link to the server, the agent's state and
 // since when, the call's phase (call_machine.h, fed by every ring, hang-up, agent state and
 // link change), the ring's data, the wrap-up of the call that ended, a not-ready reason held
-// for the end of the call, the calls of the day, the queue figures and the colleagues. A
+// for the end of the call, the calls of the day, the queue figures and the colleagues. It owns
+// the agent's call history (call_history.h), opened at sign-in and written as calls end. A
 // command the control answers with anything but success comes back through commandFailed
 // with the control's own text for it; commands asked for while others are still waiting are
 // queued behind them (Pending() says how many wait), never dropped.
