@@ -64,9 +64,13 @@ void CCTILogic::OnServerEvent(const char* lpEventName, Params* psParams) {
 void CCTILogic::OnRing(Params* psParams) {
   const char* lpCallID = nullptr;
   const char* lpUserData = nullptr;
+  const char* lpANI = nullptr;
+  const char* lpDNIS = nullptr;
   if (psParams != nullptr) {
     lpCallID = libRPC_GetParamString(psParams, "strCallID", nullptr, nullptr);
     lpUserData = libRPC_GetParamString(psParams, "strUserData", nullptr, nullptr);
+    lpANI = libRPC_GetParamString(psParams, "strANI", nullptr, nullptr);
+    lpDNIS = libRPC_GetParamString(psParams, "strDNIS", nullptr, nullptr);
   }
   if (lpCallID == nullptr || lpUserData == nullptr)
     ctilog::Line(LOG_ERROR, "CCTILogic::OnRing - missing %s", lpCallID == nullptr ? "strCallID" : "strUserData");
@@ -75,6 +79,14 @@ void CCTILogic::OnRing(Params* psParams) {
   ctilog::CopyCut(m_szCallID, sizeof(m_szCallID), lpCallID);
   libutil_trim(m_szCallID);
   ctilog::CopyCut(m_szRingUserData, sizeof(m_szRingUserData), lpUserData);
+  // The numbers are quietly empty when a server leaves them out: their absence is no fault
+  // of the ring, and the ring's log lines stay as they are.
+  m_szRingANI[0] = '\0';
+  m_szRingDNIS[0] = '\0';
+  ctilog::CopyCut(m_szRingANI, sizeof(m_szRingANI), lpANI);
+  libutil_trim(m_szRingANI);
+  ctilog::CopyCut(m_szRingDNIS, sizeof(m_szRingDNIS), lpDNIS);
+  libutil_trim(m_szRingDNIS);
   Post(WM_CTI_RING_BEGIN, CTI_EVENT_RING, 0);
 }
 

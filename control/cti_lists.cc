@@ -150,6 +150,8 @@ std::string CCTILogic::GetStatusInfo(const char* lpItem) const {
   if (strItem == "GN") return m_strGroupName;
   if (strItem == "AN") return m_strAgentName;
   if (strItem == "LL") return m_strLastLoginTime;
+  if (strItem == "ANI") return m_szRingANI;
+  if (strItem == "DNIS") return m_szRingDNIS;
   if (strItem == "QN") {
     std::snprintf(szText, sizeof(szText), "%d", QueueSimpleInfoGetQueueCount() - QueueSimpleInfoGetHPriorityCnt());
   } else if (strItem == "QE") {

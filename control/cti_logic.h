@@ -241,6 +241,9 @@ class CCTILogic {
   IFSession* m_psIFSession = nullptr;
   char m_szCallID[32 + 1] = {};
   char m_szRingUserData[1025 + 1] = {};
+  // The caller's number and the number dialled of the last OnRing, for GetStatusInfo.
+  char m_szRingANI[32 + 1] = {};
+  char m_szRingDNIS[32 + 1] = {};
   char m_szCTIUserData[1025 + 1] = {};
   char m_szCTIUserDataEx[1025 + 1] = {};
   int m_nAgentList = 0;

@@ -2,7 +2,11 @@
 //
 // Beyond surviving: whatever the bytes, the wrap-up time is 0 to 3600 seconds, its state a
 // not-ready code from 11 to 18, and the codes offered are 1 to 30 texts of 1 to 40 characters
-// of well-formed UTF-8 without control characters; the same bytes give the same settings.
+// of well-formed UTF-8 without control characters; the caller data's labels are at most 16
+// such texts of at most 20 characters; the history keeps 1 to 3650 days; a screen pop
+// template is empty or an http(s) address, and filled with hostile values it stays one, with
+// nothing in it that ends or adds a parameter; the same bytes give the same settings.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "session/desk_settings.h"
+#include "session/screen_pop.h"
 
 namespace {
 
@@ -51,10 +56,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const long chars = PlainChars(code);
     Check(chars >= 1 && chars <= static_cast<long>(desk::kMaxWrapUpCodeChars), "a code is plain text of 1 to 40 characters");
   }
+  Check(s.callerDataLabels.size() <= desk::kMaxCallerDataLabels, "at most 16 labels");
+  for (const std::string& label : s.callerDataLabels) {
+    const long chars = PlainChars(label);
+    Check(chars >= 0 && chars <= static_cast<long>(desk::kMaxCallerDataLabelChars), "a label is plain text of at most 20 characters");
+  }
+  Check(s.historyDays >= 1 && s.historyDays <= desk::kMaxHistoryDays, "history days in range");
+  if (!s.screenPopUrl.empty()) {
+    Check(desk::ScreenPopTemplateAllowed(s.screenPopUrl), "a taken template is http(s)");
+    desk::ScreenPopValues hostile{"0 & x=1#f\n", "1588\r\n", "C?1/..", "a1{ANI}", {"홍 길동&", std::string("\0%", 2)}};
+    const std::string url = desk::FillScreenPop(s.screenPopUrl, hostile);
+    Check(desk::ScreenPopTemplateAllowed(url), "a filled address is still http(s) with its host");
+    const std::string bare = desk::FillScreenPop(s.screenPopUrl, desk::ScreenPopValues{});
+    // Every value went in encoded: the hostile values add none of the characters that end
+    // or add a parameter, a fragment, a line or a placeholder.
+    for (char c : std::string(" &#=?/\r\n\0{}", 11))
+      Check(std::count(url.begin(), url.end(), c) == std::count(bare.begin(), bare.end(), c),
+            "values go in percent-encoded");
+  }
   for (const std::string& p : problems) Check(!p.empty(), "a problem says something");
   std::vector<std::string> again;
   const desk::DeskSettings t = desk::ParseDeskSettings(text, &again);
-  Check(t.wrapUpSeconds == s.wrapUpSeconds && t.wrapUpState == s.wrapUpState && t.wrapUpCodes == s.wrapUpCodes,
+  Check(t.wrapUpSeconds == s.wrapUpSeconds && t.wrapUpState == s.wrapUpState && t.wrapUpCodes == s.wrapUpCodes &&
+            t.callerDataLabels == s.callerDataLabels && t.screenPopUrl == s.screenPopUrl &&
+            t.screenPopWhen == s.screenPopWhen && t.historyDays == s.historyDays,
         "the same bytes give the same settings");
   return 0;
 }

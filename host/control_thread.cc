@@ -1,8 +1,10 @@
 #include "control_thread.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QThread>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -112,9 +114,27 @@ ControlThread::~ControlThread() {
   // The thread is inside a call that has not come back. Destroying a running thread would
   // abort the program, so it and its worker are kept, reachable, until the process ends; the
   // call's end lets the thread finish by itself.
-  static auto* abandoned = new std::vector<std::pair<QThread*, Worker*>>();
-  abandoned->emplace_back(thread_, worker_);
+  LeftThreads().emplace_back(thread_, worker_);
   EndAtOnceAtExit();
+}
+
+std::vector<std::pair<QThread*, ControlThread::Worker*>>& ControlThread::LeftThreads() {
+  static auto* left = new std::vector<std::pair<QThread*, Worker*>>();
+  return *left;
+}
+
+bool ControlThread::EndLeftThreads(int ms) {
+  QElapsedTimer waited;
+  waited.start();
+  auto& left = LeftThreads();
+  while (!left.empty()) {
+    const auto [thread, worker] = left.back();
+    if (!thread->wait(static_cast<unsigned long>(std::max<qint64>(0, ms - waited.elapsed())))) return false;
+    delete worker;
+    delete thread;
+    left.pop_back();
+  }
+  return true;
 }
 
 // A thread left inside a call would still be running while the process's end tears down the

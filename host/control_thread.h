@@ -23,6 +23,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "control_events.h"
 #include "kavlon_client.h"
@@ -55,6 +56,11 @@ class ControlThread : public ControlEvents {
     Enqueue([call = std::move(call)](TKavlonClient& c) mutable { call(c); }, nullptr);
   }
 
+  // Waits up to `ms` in all for the threads left inside a call (see above) to come back and
+  // end, and frees them; true when none is left. For tests: once a test has stopped the peer
+  // that held a call, its control's thread ends before the next test starts.
+  static bool EndLeftThreads(int ms);
+
   // Calls handed to Run whose result has not come back yet.
   int Pending() const { return pending_.load(); }
   bool Created() const { return created_; }
@@ -67,6 +73,7 @@ class ControlThread : public ControlEvents {
   class Worker;
   struct Relay;
   static void EndAtOnceAtExit();
+  static std::vector<std::pair<QThread*, Worker*>>& LeftThreads();
   void Enqueue(std::function<void(TKavlonClient&)> work, std::function<void()> back);
 
   QThread* thread_;

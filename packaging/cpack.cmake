@@ -30,8 +30,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Debian wants.
 set(CPACK_DEBIAN_VANTRIK_PACKAGE_NAME vantrik)
 # The sound libraries are opened when the first sound plays, so dpkg-shlibdeps does not see
-# them: they are named here.
-set(CPACK_DEBIAN_VANTRIK_PACKAGE_DEPENDS "fonts-nanum, qt6-translations-l10n, libsndfile1, libasound2")
+# them: they are named here; so is the desk's history store (SQLite), which dpkg-shlibdeps
+# finds as well, so that the package's relations read whole here.
+set(CPACK_DEBIAN_VANTRIK_PACKAGE_DEPENDS "fonts-nanum, qt6-translations-l10n, libsndfile1, libasound2, libsqlite3-0")
 set(CPACK_DEBIAN_VANTRIK_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/vantrik/conffiles)
 set(CPACK_DEBIAN_VANTRIK_DESCRIPTION "call centre supervisor's monitoring console and agent desk
 Vantrik shows every CTI and IVR channel of the switch as a coloured tile,

@@ -2,11 +2,28 @@
 // Blocking writes pace the playing thread to the device clock.
 #include "pcm_output.h"
 
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "sound_libs.h"
 
 namespace platform {
 namespace {
 constexpr unsigned kLatencyMicroseconds = 100000;  // bounds how long a stop or drain waits
+
+// A machine without a sound device fails every sound the same way: one line per device says so.
+void SayNoDeviceOnce(const char* device, const char* reason) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!said.insert(device).second) return;
+  }
+  std::fprintf(stderr, "sound: cannot open the sound device \"%s\" (%s); sounds are not played\n",
+               device, reason);
+}
 }  // namespace
 
 PcmOutput::~PcmOutput() { Close(); }
@@ -17,7 +34,10 @@ bool PcmOutput::Open(const char* device, int rate, int channels) {
   const AlsaCalls* alsa = Alsa();
   if (alsa == nullptr) return false;
   snd_pcm_t* pcm = nullptr;
-  if (alsa->open(&pcm, device, SND_PCM_STREAM_PLAYBACK, 0) < 0) return false;
+  if (const int rc = alsa->open(&pcm, device, SND_PCM_STREAM_PLAYBACK, 0); rc < 0) {
+    SayNoDeviceOnce(device, alsa->strerror(rc));
+    return false;
+  }
   if (alsa->set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
                          static_cast<unsigned>(channels), static_cast<unsigned>(rate),
                          1 /* soft resample */, kLatencyMicroseconds) < 0) {

@@ -53,7 +53,8 @@ long RegExportKey(HKEY key, const char* file) {
   }
   std::string text;
   if (!RegFormatDocument(out, false, &text)) return kRegAccessDenied;
-  return RegReplaceFile(file, text);
+  // An exported key may hold a sign-in hand-over, so the file is as private as the store.
+  return RegReplaceFile(file, text, true);
 }
 
 long RegImportFile(const char* file, int* skipped_lines, std::vector<std::string>* diagnostics) {

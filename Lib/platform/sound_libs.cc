@@ -34,7 +34,10 @@ constexpr const char* kSndFileNames[] = {"sf_open_virtual", "sf_close", "sf_read
                                          "sf_seek"};
 constexpr const char* kAlsaNames[] = {"snd_pcm_open",    "snd_pcm_set_params", "snd_pcm_writei",
                                       "snd_pcm_recover", "snd_pcm_wait",       "snd_pcm_drain",
-                                      "snd_pcm_drop",    "snd_pcm_close"};
+                                      "snd_pcm_drop",    "snd_pcm_close",      "snd_strerror",
+                                      "snd_lib_error_set_handler"};
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 std::atomic<bool> sndfileLoaded{false};
 std::atomic<bool> alsaLoaded{false};
@@ -58,6 +61,7 @@ const AlsaCalls* Alsa() {
   static bool ok = false;
   std::call_once(once, [] {
     ok = Load("libasound.so.2", kAlsaNames, &calls);
+    if (ok) calls.set_error_handler(&IgnoreAlsaError);
     alsaLoaded = true;
   });
   return ok ? &calls : nullptr;

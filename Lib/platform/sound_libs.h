@@ -30,10 +30,14 @@ struct AlsaCalls {
   decltype(&::snd_pcm_drain) drain;
   decltype(&::snd_pcm_drop) drop;
   decltype(&::snd_pcm_close) close;
+  decltype(&::snd_strerror) strerror;
+  decltype(&::snd_lib_error_set_handler) set_error_handler;
 };
 
 // The calls, or nullptr when the library or one of its calls cannot be found (then no sound
-// is played; the reason goes to stderr once). Thread-safe.
+// is played; the reason goes to stderr once). Thread-safe. Loading alsa-lib silences its own
+// error printing, which would put a line on stderr at every sound a machine without a sound
+// device cannot play; PcmOutput says that once, in words of its own.
 const SndFileCalls* SndFile();
 const AlsaCalls* Alsa();
 

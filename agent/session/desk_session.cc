@@ -13,6 +13,8 @@ QString Text(const QByteArray& cp949) {
   return vantrik::FromCp949(std::string_view(cp949.constData(), static_cast<std::size_t>(cp949.size())));
 }
 
+std::string Utf8(const QByteArray& cp949) { return Text(cp949).toStdString(); }
+
 // The control's own codes of a login that sent nothing, which its text table words only as
 // "unknown": the desk says what they mean before the control's text.
 QString LocalLoginText(int code) {
@@ -88,6 +90,8 @@ DeskSession::DeskSession(QObject* parent)
 // The control logs out as it goes; a call stuck on a silent server does not hold the close.
 DeskSession::~DeskSession() {
   watchdog_.stop();
+  // The day's figures count no time in a state after the desk has gone.
+  if (history_.IsOpen() && state_ != 0) history_.AddState(QDateTime::currentMSecsSinceEpoch(), 0);
   if (link_ != Link::kSignedOut) control_->Run([](host::TKavlonClient& c) { c.Logout(); });
   delete control_;
 }
@@ -171,6 +175,7 @@ void DeskSession::BeginCall(CallPhase before, CallInput input) {
 
 void DeskSession::NewCall() {
   call_ = CallRecord{};
+  conference_ = false;
   ring_ = RingInfo{};
   callIdKnown_ = false;
   ++callSerial_;
@@ -179,6 +184,8 @@ void DeskSession::NewCall() {
 void DeskSession::EndCall() {
   call_.talkMs = callClock_.isValid() ? callClock_.elapsed() : 0;
   call_.holdMs = heldMs_ + (holdClock_.isValid() ? holdClock_.elapsed() : 0);
+  // On the disk before the panel says the call ended; the wrap-up follows when it is done.
+  WriteHistory(&call_);
   callClock_.invalidate();
   holdClock_.invalidate();
   heldMs_ = 0;
@@ -187,6 +194,7 @@ void DeskSession::EndCall() {
 }
 
 void DeskSession::Keep(CallRecord record) {
+  WriteHistory(&record);
   if (kept_.size() >= kMaxKeptCalls) kept_.erase(kept_.begin());
   kept_.push_back(std::move(record));
   emit callKept(kept_.back());
@@ -215,9 +223,77 @@ void DeskSession::StopWrapUpTime() {
   emit wrapUpChanged();
 }
 
+void DeskSession::WriteHistory(CallRecord* record) {
+  if (!history_.IsOpen()) return;
+  int r;
+  if (record->historyId != 0) {
+    r = history_.SetWrapUp(record->historyId, record->wrapUpCode.toStdString(), record->note.toStdString());
+  } else {
+    HistoryCall c;
+    c.beganMs = record->began.toMSecsSinceEpoch();
+    c.outbound = record->direction == CallDirection::kOutbound;
+    c.answered = record->answered;
+    c.ani = Utf8(record->ani);
+    c.dnis = Utf8(record->dnis);
+    c.number = Utf8(record->number);
+    c.callId = Utf8(record->callId);
+    for (const QByteArray& f : record->fields) c.fields.push_back(Utf8(f));
+    c.talkMs = record->talkMs;
+    c.holdMs = record->holdMs;
+    c.wrapUpCode = record->wrapUpCode.toStdString();
+    c.note = record->note.toStdString();
+    r = history_.Add(&c);
+    record->historyId = c.id;
+  }
+  if (r != kHistoryOk) return HistoryFailed();
+  emit historyChanged();
+}
+
+void DeskSession::HistoryFailed() {
+  emit historyProblem(QString::fromStdString(history_.Problem()));
+  emit historyChanged();
+}
+
+void DeskSession::OpenHistoryAt(const std::string& path) {
+  if (history_.IsOpen() && path == historyPath_) return;
+  historyPath_ = path;
+  if (history_.Open(path, settings_.historyDays, QDateTime::currentMSecsSinceEpoch()) != kHistoryOk)
+    return HistoryFailed();
+  emit historyChanged();
+}
+
+bool DeskSession::HistoryCalls(std::int64_t fromMs, int limit, std::vector<HistoryCall>* out) {
+  if (history_.Calls(fromMs, limit, out) == kHistoryOk) return true;
+  if (!historyPath_.empty() && !history_.IsOpen() && !history_.Problem().empty()) {
+    historyPath_.clear();
+    HistoryFailed();
+  }
+  return false;
+}
+
+bool DeskSession::HistoryStates(std::int64_t fromMs, std::vector<HistoryState>* out) {
+  return history_.States(fromMs, out) == kHistoryOk;
+}
+
+bool DeskSession::SetHistoryNote(qint64 id, const QString& note) {
+  if (history_.SetNote(id, note.toStdString()) != kHistoryOk) {
+    if (!history_.IsOpen()) HistoryFailed();
+    return false;
+  }
+  for (CallRecord& k : kept_)
+    if (k.historyId == id) k.note = note;
+  emit historyChanged();
+  return true;
+}
+
 qint64 DeskSession::WrapUpLeftMs() const {
   if (!wrapUpClock_.isValid()) return -1;
   return std::max<qint64>(0, settings_.wrapUpSeconds * 1000LL - wrapUpClock_.elapsed());
+}
+
+qint64 DeskSession::HoldMs() const {
+  if (phase_ == CallPhase::kEnded) return call_.holdMs;
+  return heldMs_ + (holdClock_.isValid() ? holdClock_.elapsed() : 0);
 }
 
 qint64 DeskSession::CallMs() const {
@@ -243,6 +319,7 @@ void DeskSession::SetState(int code) {
   if (code == state_ && stateClock_.isValid()) return;
   state_ = code;
   stateClock_.start();
+  if (history_.IsOpen() && history_.AddState(QDateTime::currentMSecsSinceEpoch(), code) != kHistoryOk) HistoryFailed();
   emit stateChanged(code);
 }
 
@@ -272,12 +349,15 @@ void DeskSession::SignIn(const SignInData& data) {
         }
         return a;
       },
-      [this, attempt](const Answer& a) {
+      [this, attempt, agentId = data.agentId](const Answer& a) {
         NotePending();
         if (attempt != attempt_ || link_ != Link::kConnecting) return;
         if (a.code == 1) {
           agentName_ = a.name;
           groupName_ = a.group;
+          agentId_ = agentId;
+          // Before the first state, so the day's figures have it.
+          OpenHistoryAt(CallHistory::PathFor(Utf8(agentId)));
           lastStatus_.start();
           Feed(CallInput::kNewSession);
           SetLink(Link::kSignedIn);
@@ -368,6 +448,7 @@ void DeskSession::MakeCall(const QByteArray& number) {
             if (phase_ == CallPhase::kTalking || phase_ == CallPhase::kHeld) {
               call_.direction = CallDirection::kOutbound;
               call_.number = number;
+              emit wrapUpChanged();  // the panel shows the number now, not at its next tick
             }
           });
 }
@@ -378,7 +459,12 @@ void DeskSession::Transfer(const QByteArray& target) {
 }
 
 void DeskSession::Conference(const QByteArray& target) {
-  Command(QStringLiteral("3자통화"), [target](host::TKavlonClient& c) { return c.CallTransfer(target, 1, 2); });
+  Command(QStringLiteral("3자통화"), [target](host::TKavlonClient& c) { return c.CallTransfer(target, 1, 2); },
+          [this] {
+            if (phase_ != CallPhase::kTalking && phase_ != CallPhase::kHeld) return;
+            conference_ = true;
+            emit wrapUpChanged();  // the panel says it is one
+          });
 }
 
 void DeskSession::SetAgentState(int code) {
@@ -461,6 +547,8 @@ void DeskSession::OnRingBegin(int event) {
       [store](host::TKavlonClient& c) {
         RingInfo r;
         r.callId = c.GetCallID();
+        r.ani = c.GetStatusInfo("ANI");
+        r.dnis = c.GetStatusInfo("DNIS");
         const int n = std::min(c.GetItemCount(store), kMaxRingFields);
         for (int i = 1; i <= n; ++i) r.fields.push_back(c.GetField(store, static_cast<std::int16_t>(i)));
         c.PlaySound(1);  // rings until answered; Offhook stops it, and so does the machine
@@ -472,6 +560,8 @@ void DeskSession::OnRingBegin(int event) {
         if (serial != ringSerial_ || phase_ == CallPhase::kIdle || phase_ == CallPhase::kEnded) return;
         ring_ = r;
         call_.callId = r.callId;
+        call_.ani = r.ani;
+        call_.dnis = r.dnis;
         call_.fields = r.fields;
         callIdKnown_ = true;
         if (phase_ == CallPhase::kRinging) emit ringing(ring_);

@@ -6,7 +6,8 @@
 // The session keeps what the window shows: the link to the server, the agent's state and
 // since when, the call's phase (call_machine.h, fed by every ring, hang-up, agent state and
 // link change), the ring's data, the wrap-up of the call that ended, a not-ready reason held
-// for the end of the call, the calls of the day, the queue figures and the colleagues. A
+// for the end of the call, the calls of the day, the queue figures and the colleagues. It owns
+// the agent's call history (call_history.h), opened at sign-in and written as calls end. A
 // command the control answers with anything but success comes back through commandFailed
 // with the control's own text for it; commands asked for while others are still waiting are
 // queued behind them (Pending() says how many wait), never dropped.
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "control_thread.h"
+#include "session/call_history.h"
 #include "session/call_machine.h"
 #include "session/call_record.h"
 #include "session/desk_settings.h"
@@ -45,6 +47,7 @@ enum class Link { kSignedOut, kConnecting, kSignedIn, kLost };
 
 struct RingInfo {
   QByteArray callId;              // CP949, as the control gives it
+  QByteArray ani, dnis;           // CP949: the caller's number and the number dialled
   std::vector<QByteArray> fields;  // the ring's user data, field by field (item store 1030)
 };
 
@@ -119,6 +122,10 @@ class DeskSession : public QObject {
   qint64 StateMs() const { return stateClock_.isValid() ? stateClock_.elapsed() : 0; }
   // An ended call shows the time it lasted.
   qint64 CallMs() const;
+  // Milliseconds the call has been on hold so far, the running hold included.
+  qint64 HoldMs() const;
+  // The call became a conference with the desk's own conference command.
+  bool conference() const { return conference_; }
   bool muted() const { return muted_; }
   int Pending() const { return control_->Pending(); }
   const RingInfo& ring() const { return ring_; }
@@ -135,6 +142,17 @@ class DeskSession : public QObject {
   // The rings nobody took and the calls that ended, oldest first, at most kMaxKeptCalls.
   const std::vector<CallRecord>& kept() const { return kept_; }
   QByteArray agentName() const { return agentName_; }
+  QByteArray agentId() const { return agentId_; }
+
+  // The call history of the signed-in agent (call_history.h): opened at sign-in, written as
+  // calls leave the panel. Without it (refused file, historyProblem said why) the desk works
+  // on and these answer false.
+  bool HistoryOpen() const { return history_.IsOpen(); }
+  // Opens `path` in place of the agent's own file (tests, benches); the settings' days apply.
+  void OpenHistoryAt(const std::string& path);
+  bool HistoryCalls(std::int64_t fromMs, int limit, std::vector<HistoryCall>* out);
+  bool HistoryStates(std::int64_t fromMs, std::vector<HistoryState>* out);
+  bool SetHistoryNote(qint64 id, const QString& note);
   QByteArray groupName() const { return groupName_; }
 
  signals:
@@ -155,6 +173,9 @@ class DeskSession : public QObject {
   void heldReasonChanged(int code);
   void wrapUpChanged();
   void callKept(const desk::CallRecord& call);
+  // The call history was written; and, once, why there is none.
+  void historyChanged();
+  void historyProblem(const QString& why);
 
  private:
   struct Result {
@@ -171,6 +192,8 @@ class DeskSession : public QObject {
   void OwnHangUp();
   void EndCall();
   void Keep(CallRecord record);
+  void WriteHistory(CallRecord* record);
+  void HistoryFailed();
   void AfterCall();
   void StopWrapUpTime();
   void SetHeldReason(int code);
@@ -210,13 +233,16 @@ class DeskSession : public QObject {
   CallPhase phase_ = CallPhase::kIdle;
   int state_ = 0;
   bool muted_ = false;
+  bool conference_ = false;
   bool created_ = false;
   // Counts sign-ins, so that the refusal of one is said once (the answer and the event both
   // carry it) and a late answer of an earlier one changes nothing.
   int attempt_ = 0;
   int refusedAttempt_ = -1;
   RingInfo ring_;
-  QByteArray agentName_, groupName_;
+  QByteArray agentName_, groupName_, agentId_;
+  CallHistory history_;
+  std::string historyPath_;
   int lastPending_ = 0;
   int statusRounds_ = 0;
   static constexpr int kColleagueRounds = 5;

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "session/screen_pop.h"
 #include "settings/profile_file.h"
 
 namespace desk {
@@ -74,7 +75,61 @@ void ReadCodes(const vantrik::ProfileFile& f, DeskSettings* out, std::vector<std
   if (out->wrapUpCodes.empty()) out->wrapUpCodes = DefaultWrapUpCodes();
 }
 
+void ReadCallerData(const vantrik::ProfileFile& f, DeskSettings* out, std::vector<std::string>* problems) {
+  for (std::size_t i = 1; i <= kMaxCallerDataLabels; ++i) {
+    const std::string* v = f.Find("CALLER DATA", std::to_string(i));
+    if (v == nullptr || v->empty()) continue;
+    std::size_t chars = 0;
+    if (!PlainUtf8(*v, &chars) || chars > kMaxCallerDataLabelChars) {
+      problems->push_back("caller data label " + std::to_string(i) + " is not text of at most " +
+                          std::to_string(kMaxCallerDataLabelChars) + " characters; its default is used");
+      continue;
+    }
+    out->callerDataLabels.resize(i);
+    out->callerDataLabels[i - 1] = *v;
+  }
+}
+
+void ReadScreenPop(const vantrik::ProfileFile& f, DeskSettings* out, std::vector<std::string>* problems) {
+  if (const std::string* v = f.Find("SCREEN POP", "URL"); v != nullptr && !v->empty()) {
+    std::size_t chars = 0;
+    if (!PlainUtf8(*v, &chars) || chars > kMaxScreenPopChars)
+      problems->push_back("screen pop URL is not text of at most " + std::to_string(kMaxScreenPopChars) +
+                          " characters; screen pop is off");
+    else if (!ScreenPopTemplateAllowed(*v))
+      problems->push_back("screen pop URL must begin with http:// or https://; screen pop is off");
+    else
+      out->screenPopUrl = *v;
+  }
+  if (const std::string* v = f.Find("SCREEN POP", "ON"); v != nullptr && !v->empty()) {
+    std::string upper;
+    for (char c : *v) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (upper == "RING")
+      out->screenPopWhen = ScreenPopWhen::kRing;
+    else if (upper != "ANSWER")
+      problems->push_back("screen pop ON=" + *v + " is neither ANSWER nor RING; ANSWER is used");
+  }
+}
+
+void ReadHistory(const vantrik::ProfileFile& f, DeskSettings* out, std::vector<std::string>* problems) {
+  if (const std::string* v = f.Find("HISTORY", "DAYS")) {
+    int n = 0;
+    if (vantrik::ParseProfileInteger(*v, &n) && n >= 1 && n <= kMaxHistoryDays)
+      out->historyDays = n;
+    else
+      problems->push_back("history DAYS=" + *v + " is not 1 to " + std::to_string(kMaxHistoryDays) + "; " +
+                          std::to_string(kDefaultHistoryDays) + " days are kept");
+  }
+}
+
 }  // namespace
+
+std::string CallerDataLabel(const DeskSettings& settings, int number) {
+  if (number >= 1 && static_cast<std::size_t>(number) <= settings.callerDataLabels.size() &&
+      !settings.callerDataLabels[static_cast<std::size_t>(number) - 1].empty())
+    return settings.callerDataLabels[static_cast<std::size_t>(number) - 1];
+  return "정보 " + std::to_string(number);
+}
 
 std::vector<std::string> DefaultWrapUpCodes() {
   return {"상담 완료", "재통화 필요", "담당 부서 이관", "불만 접수", "기타"};
@@ -86,6 +141,9 @@ DeskSettings ParseDeskSettings(std::string_view text, std::vector<std::string>* 
   DeskSettings out;
   ReadWrapUp(f, &out, problems);
   ReadCodes(f, &out, problems);
+  ReadCallerData(f, &out, problems);
+  ReadScreenPop(f, &out, problems);
+  ReadHistory(f, &out, problems);
   return out;
 }
 

@@ -3,11 +3,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "session/caller_text.h"
+#include "session/colleague_list.h"
 #include "ui/state_badge.h"
 
 namespace desk {
@@ -52,6 +54,13 @@ ColleaguesPanel::ColleaguesPanel(QWidget* parent) : QWidget(parent) {
   refresh_->setObjectName("refreshColleagues");
   head->addWidget(refresh_);
   box->addLayout(head);
+  filter_ = new QLineEdit(this);
+  filter_->setObjectName("colleagueFilter");
+  filter_->setPlaceholderText(QStringLiteral("찾기: ID, 이름, 내선, 그룹"));
+  filter_->setAccessibleName(QStringLiteral("동료 찾기"));
+  filter_->setClearButtonEnabled(true);
+  box->addWidget(filter_);
+  connect(filter_, &QLineEdit::textChanged, this, &ColleaguesPanel::Fill);
 
   table_ = new QTableWidget(0, 5, this);
   table_->setObjectName("colleagues");
@@ -75,6 +84,30 @@ ColleaguesPanel::ColleaguesPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void ColleaguesPanel::ShowColleagues(const std::vector<Colleague>& list) {
+  all_ = list;
+  Fill();
+}
+
+void ColleaguesPanel::SetSelf(const QByteArray& agentId) {
+  if (self_ == agentId) return;
+  self_ = agentId;
+  Fill();
+}
+
+const Colleague* ColleaguesPanel::FindByExtension(const QString& extension) const {
+  for (const Colleague& c : all_)
+    if (!extension.isEmpty() && PlainField(c.extension, 63) == extension) return &c;
+  return nullptr;
+}
+
+int ColleaguesPanel::shownRows() const { return table_->rowCount(); }
+
+void ColleaguesPanel::Fill() {
+  const std::vector<Colleague> list = ArrangeColleagues(all_, self_, filter_->text());
+  // The picked colleague stays picked across a refresh that reorders the list.
+  const QString picked = table_->currentRow() >= 0 && table_->item(table_->currentRow(), 0) != nullptr
+                             ? table_->item(table_->currentRow(), 0)->text()
+                             : QString();
   table_->setRowCount(static_cast<int>(list.size()));
   for (int row = 0; row < static_cast<int>(list.size()); ++row) {
     const Colleague& c = list[static_cast<std::size_t>(row)];
@@ -85,6 +118,9 @@ void ColleaguesPanel::ShowColleagues(const std::vector<Colleague>& list) {
       if (col == 3) item->setData(Qt::UserRole, PlainField(c.extension, 63));
       table_->setItem(row, col, item);
     }
+    if (!ColleagueReady(c))
+      for (int col = 0; col < 5; ++col) table_->item(row, col)->setForeground(QColor(0x75, 0x75, 0x75));
+    if (!picked.isEmpty() && cells[0] == picked) table_->setCurrentCell(row, 0);
   }
   table_->resizeColumnsToContents();
 }

@@ -1,6 +1,8 @@
 // The colleagues to transfer to and the queue: the agent list (ID, name, group, extension,
-// state) refreshed on request, a double click or Enter picking a colleague's extension as the
-// transfer target; above it the queue figures the status queries keep current.
+// state) without the agent, sorted by state then name and narrowed by a filter as one types
+// (colleague_list.h), refreshed on request and by the window while it is in front; a double
+// click or Enter picking a colleague's extension as the transfer target; above it the queue
+// figures the status queries keep current.
 #pragma once
 
 #include <QWidget>
@@ -9,6 +11,7 @@
 #include "session/desk_session.h"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -20,6 +23,11 @@ class ColleaguesPanel : public QWidget {
   explicit ColleaguesPanel(QWidget* parent = nullptr);
 
   void ShowColleagues(const std::vector<Colleague>& list);
+  // The signed-in agent, left out of the list.
+  void SetSelf(const QByteArray& agentId);
+  // The colleague of the last list whose extension is `extension` (nullptr: none).
+  const Colleague* FindByExtension(const QString& extension) const;
+  int shownRows() const;
   void ShowQueue(const QueueFigures& figures);
   void SetSignedIn(bool signedIn);
 
@@ -31,8 +39,13 @@ class ColleaguesPanel : public QWidget {
   QLabel* waiting_;
   QLabel* ready_;
   QLabel* loggedIn_;
+  void Fill();
+
   QTableWidget* table_;
   QPushButton* refresh_;
+  QLineEdit* filter_;
+  std::vector<Colleague> all_;
+  QByteArray self_;
 };
 
 }  // namespace desk

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,19 +16,26 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <ctime>
 
 #include "session/caller_text.h"
+#include "session/colleague_list.h"
 #include "session/command_text.h"
+#include "session/day_figures.h"
 #include "session/desk_settings.h"
+#include "session/screen_pop.h"
 #include "settings/settings.h"
 #include "settings/text_cp949.h"
 #include "ui/colleagues_panel.h"
 #include "ui/dial_pad.h"
+#include "ui/figures_panel.h"
+#include "ui/history_panel.h"
 #include "ui/sign_in_dialog.h"
 #include "ui/state_badge.h"
 #include "ui/wrap_up_panel.h"
@@ -48,6 +56,15 @@ void Text(QLabel* l, const QString& text) {
 }
 
 QByteArray Cp949(const QString& text) { return QByteArray::fromStdString(vantrik::ToCp949(text)); }
+
+std::string Utf8(const QByteArray& cp949) {
+  return vantrik::FromCp949(std::string_view(cp949.constData(), static_cast<std::size_t>(cp949.size()))).toStdString();
+}
+
+QString Hms(qint64 ms) { return QTime(0, 0).addMSecs(static_cast<int>(ms)).toString("HH:mm:ss"); }
+
+// How far back the history list reads; the search looks among these.
+constexpr int kHistoryReadCalls = 10000;
 
 QPushButton* ActionButton(QAction* action, QWidget* parent) {
   auto* b = new QPushButton(parent);
@@ -135,6 +152,7 @@ DeskWindow::DeskWindow(const Options& options, QWidget* parent)
   connect(session_, &DeskSession::ringing, this, [this](const RingInfo& r) {
     ShowRing(r);
     Notify();
+    Refresh();
   });
   connect(session_, &DeskSession::wrapUpChanged, this, &DeskWindow::Refresh);
   connect(session_, &DeskSession::heldReasonChanged, this, [this](int code) {
@@ -148,6 +166,43 @@ DeskWindow::DeskWindow(const Options& options, QWidget* parent)
     pendingLabel_->setText(n > 0 ? QStringLiteral("처리 중인 명령 %1개").arg(n) : QString());
   });
   connect(colleagues_, &ColleaguesPanel::refreshAsked, session_, &DeskSession::RefreshColleagues);
+  connect(session_, &DeskSession::historyChanged, this, &DeskWindow::ReloadHistory);
+  connect(session_, &DeskSession::historyProblem, this, [this](const QString& why) {
+    historyProblem_ = why;
+    Say(QStringLiteral("통화 이력: ") + why, true);
+  });
+  connect(session_, &DeskSession::stateChanged, this, [this](int) {
+    if (side_->currentWidget() == figures_) ReloadHistory();
+  });
+  connect(history_, &HistoryPanel::noteEdited, this, [this](qint64 id, const QString& note) {
+    if (session_->SetHistoryNote(id, note)) Say(QStringLiteral("메모를 고쳤습니다."), false);
+  });
+  connect(history_, &HistoryPanel::redial, this, [this](const QString& number) {
+    number_->setText(number);
+    const CallPhase phase = session_->phase();
+    if (session_->link() == Link::kSignedIn && (phase == CallPhase::kIdle || phase == CallPhase::kEnded)) {
+      makeCall_->trigger();
+      Say(QStringLiteral("다시 걸기: %1").arg(number), false);
+    } else {
+      Say(QStringLiteral("%1 번호를 넣었습니다. 통화가 끝나면 F12로 거십시오.").arg(number), false);
+    }
+  });
+  connect(side_, &QTabWidget::currentChanged, this, [this] {
+    if (side_->currentWidget() != colleagues_) ReloadHistory();
+  });
+  // The colleagues' states while the agent looks at them; nothing while the desk is behind.
+  colleagueTimer_.setInterval(kColleagueRefreshMs);
+  connect(&colleagueTimer_, &QTimer::timeout, this, [this] {
+    if (session_->link() == Link::kSignedIn && isActiveWindow() && side_->currentWidget() == colleagues_ &&
+        session_->Pending() == 0)
+      session_->RefreshColleagues();
+  });
+  colleagueTimer_.start();
+  figuresTimer_.setInterval(5000);
+  connect(&figuresTimer_, &QTimer::timeout, this, [this] {
+    if (side_->currentWidget() == figures_ && isVisible()) ReloadHistory();
+  });
+  figuresTimer_.start();
   connect(colleagues_, &ColleaguesPanel::targetPicked, this, [this](const QString& ext) {
     target_->setText(ext);
     Say(QStringLiteral("호전환 대상: %1 (F7 호전환)").arg(ext), false);
@@ -248,8 +303,13 @@ void DeskWindow::Build() {
   callTimer_->setObjectName("callTimer");
   callTimer_->setTextFormat(Qt::PlainText);
   callTimer_->setFont(big);
+  holdTimer_ = new QLabel(call);
+  holdTimer_->setObjectName("holdTimer");
+  holdTimer_->setTextFormat(Qt::PlainText);
+  holdTimer_->setStyleSheet("color: #6a1b9a");
   auto* titleRow = new QHBoxLayout();
   titleRow->addWidget(callTitle_, 1);
+  titleRow->addWidget(holdTimer_);
   titleRow->addWidget(callTimer_);
   callBox->addLayout(titleRow);
   callId_ = new QLabel(call);
@@ -261,6 +321,14 @@ void DeskWindow::Build() {
   ringData_->setWordWrap(false);
   ringData_->setMinimumHeight(60);
   ringData_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  callNumbers_ = new QLabel(call);
+  callNumbers_->setObjectName("callNumbers");
+  callNumbers_->setTextFormat(Qt::PlainText);
+  QFont numbersFont = callNumbers_->font();
+  numbersFont.setBold(true);
+  numbersFont.setPointSizeF(numbersFont.pointSizeF() * 1.15);
+  callNumbers_->setFont(numbersFont);
+  callBox->addWidget(callNumbers_);
   callBox->addWidget(callId_);
   callBox->addWidget(ringData_);
   auto* callButtons = new QGridLayout();
@@ -298,11 +366,21 @@ void DeskWindow::Build() {
   callBox->addWidget(wrapUp_);
   callBox->addStretch();
 
-  colleagues_ = new ColleaguesPanel(split);
+  side_ = new QTabWidget(split);
+  side_->setObjectName("sideTabs");
+  colleagues_ = new ColleaguesPanel(side_);
+  history_ = new HistoryPanel(side_);
+  figures_ = new FiguresPanel(side_);
+  side_->addTab(colleagues_, QStringLiteral("동료"));
+  side_->addTab(history_, QStringLiteral("통화 이력"));
+  side_->addTab(figures_, QStringLiteral("오늘 실적"));
   split->addWidget(call);
-  split->addWidget(colleagues_);
+  split->addWidget(side_);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
+  // The side's lists (the history's numbers, the colleagues) need the room the call's buttons
+  // leave; a window 980 pixels wide splits about evenly.
+  split->setSizes({540, 440});
 
   messageLine_ = new QLabel(central);
   messageLine_->setObjectName("messageLine");
@@ -381,6 +459,20 @@ void DeskWindow::BuildMenus() {
   state->addAction(ready_);
   state->addAction(notReady_);
   state->addMenu(reasons_);
+  // The side's tabs by key too: Ctrl+1 colleagues, Ctrl+2 history (its search box takes the
+  // keyboard), Ctrl+3 the day's figures.
+  QMenu* view = menuBar()->addMenu(QStringLiteral("보기(&V)"));
+  for (int i = 0; i < side_->count(); ++i) {
+    QAction* a = view->addAction(side_->tabText(i));
+    a->setObjectName(QStringLiteral("showTab%1").arg(i + 1));
+    a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)));
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+    connect(a, &QAction::triggered, this, [this, i] {
+      side_->setCurrentIndex(i);
+      if (side_->currentWidget() == history_) history_->findChild<QLineEdit*>("historySearch")->setFocus();
+    });
+  }
   QMenu* calls = menuBar()->addMenu(QStringLiteral("통화(&C)"));
   for (QAction* a : {answer_, hangUp_, hold_, mute_, transfer_, conference_, makeCall_, finishWrapUp_})
     calls->addAction(a);
@@ -440,6 +532,20 @@ void DeskWindow::TransferTo(bool conference) {
     Say(QStringLiteral("대상 내선을 입력하거나 동료 목록에서 두 번 눌러 고르십시오."), true);
     return;
   }
+  if (const Colleague* c = colleagues_->FindByExtension(target); c != nullptr && !ColleagueReady(*c)) {
+    QMessageBox box(QMessageBox::Question, windowTitle(), NotReadyQuestion(*c, StateText(c->state), conference),
+                    QMessageBox::NoButton, this);
+    box.setObjectName("notReadyQuestion");
+    QPushButton* yes = box.addButton(QStringLiteral("예"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("아니요"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    if (box.clickedButton() != yes) {
+      Say(QStringLiteral("%1을(를) 취소하였습니다.").arg(conference ? QStringLiteral("3자통화") : QStringLiteral("호전환")), false);
+      return;
+    }
+  }
   if (conference)
     session_->Conference(Cp949(target));
   else
@@ -469,14 +575,16 @@ void DeskWindow::ShowRing(const RingInfo&) { ShowCall(); }
 void DeskWindow::ShowCall() {
   const CallPhase phase = session_->phase();
   if (phase == CallPhase::kIdle) {
+    Text(callNumbers_, QString());
     Text(callId_, QString());
     Text(ringData_, QString());
     return;
   }
   const CallRecord& call = session_->call();
+  Text(callNumbers_, CallerNumbers());
   QString id;
   if (call.direction == CallDirection::kOutbound)
-    id = QStringLiteral("발신 번호: ") + PlainField(call.number, kCallIdChars);
+    id = QStringLiteral("발신 통화");
   else if (session_->callIdKnown())
     id = QStringLiteral("콜 ID: ") + PlainField(call.callId, kCallIdChars);
   else if (phase != CallPhase::kRinging)
@@ -484,13 +592,89 @@ void DeskWindow::ShowCall() {
   Text(callId_, id);
   QStringList lines;
   for (std::size_t i = 0; i < call.fields.size() && i < 6; ++i)
-    lines << QStringLiteral("정보 %1: %2").arg(i + 1).arg(PlainField(call.fields[i], kFieldChars));
+    lines << QStringLiteral("%1: %2")
+                 .arg(QString::fromStdString(CallerDataLabel(session_->settings(), static_cast<int>(i) + 1)))
+                 .arg(PlainField(call.fields[i], kFieldChars));
   if (call.fields.size() > 6) lines << QStringLiteral("… (%1개 더)").arg(call.fields.size() - 6);
   const bool known = session_->callIdKnown() || call.direction == CallDirection::kOutbound;
   Text(ringData_, !lines.isEmpty() ? lines.join('\n') : known || phase != CallPhase::kRinging ? QStringLiteral("고객 정보 없음") : QString());
 }
 
+// 발신번호 (the caller) and 착신번호 (the number the caller dialled) of a call in; the number
+// dialled of a call out.
+QString DeskWindow::CallerNumbers() const {
+  const CallRecord& call = session_->call();
+  if (call.direction == CallDirection::kOutbound)
+    return call.number.isEmpty() ? QString() : QStringLiteral("착신번호: ") + PlainField(call.number, kCallIdChars);
+  if (!session_->callIdKnown()) return QString();
+  const QString ani = call.ani.isEmpty() ? QStringLiteral("알 수 없음") : PlainField(call.ani, kCallIdChars);
+  QString text = QStringLiteral("발신번호: ") + ani;
+  if (!call.dnis.isEmpty()) text += QStringLiteral("  ·  착신번호: ") + PlainField(call.dnis, kCallIdChars);
+  return text;
+}
+
+// Once per call, at the ring or at the answer as the settings say, once the ring's data is in.
+void DeskWindow::ScreenPop() {
+  const DeskSettings& settings = session_->settings();
+  const CallPhase phase = session_->phase();
+  const CallRecord& call = session_->call();
+  if (settings.screenPopUrl.empty() || poppedCall_ == session_->callSerial() || !session_->callIdKnown() ||
+      call.direction != CallDirection::kInbound)
+    return;
+  const bool up = phase == CallPhase::kTalking || phase == CallPhase::kHeld;
+  if (!(up || (settings.screenPopWhen == ScreenPopWhen::kRing && phase == CallPhase::kRinging))) return;
+  poppedCall_ = session_->callSerial();
+  ScreenPopValues v;
+  v.ani = Utf8(call.ani);
+  v.dnis = Utf8(call.dnis);
+  v.callId = Utf8(call.callId);
+  v.agentId = Utf8(session_->agentId());
+  for (const QByteArray& f : call.fields) v.data.push_back(Utf8(f));
+  const QString filled = QString::fromStdString(FillScreenPop(settings.screenPopUrl, v));
+  const QUrl url(filled, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != "http" && scheme != "https")) {
+    Say(QStringLiteral("고객 화면 주소가 올바르지 않아 열지 않았습니다: ") + filled, true);
+    return;
+  }
+  const bool opened = options_.openUrl ? options_.openUrl(url) : QDesktopServices::openUrl(url);
+  if (!opened) Say(QStringLiteral("고객 화면을 열 수 없습니다: ") + filled, true);
+}
+
+void DeskWindow::ReloadHistory() {
+  if (!session_->HistoryOpen()) {
+    const QString why = historyProblem_.isEmpty() ? QStringLiteral("로그인하면 열립니다") : historyProblem_;
+    history_->ShowUnavailable(why);
+    figures_->ShowUnavailable(why);
+    return;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::int64_t dayStart = DayStartMs(local, colours_.WorkStartHour);
+  const std::int64_t nowMs = QDateTime::currentMSecsSinceEpoch();
+  // The whole list only while it shows; the figures need the day's calls alone.
+  const bool listShown = side_->currentWidget() == history_;
+  std::vector<HistoryCall> calls;
+  std::vector<HistoryState> states;
+  if (!session_->HistoryCalls(listShown ? 0 : dayStart, kHistoryReadCalls, &calls) ||
+      !session_->HistoryStates(dayStart, &states)) {
+    ReloadHistory();  // closed now: says why
+    return;
+  }
+  std::vector<HistoryCall> today;
+  for (const HistoryCall& c : calls) {
+    if (c.beganMs < dayStart) break;  // newest first
+    today.push_back(c);
+  }
+  figures_->ShowFigures(CountDay(today, states, dayStart, nowMs), dayStart);
+  if (listShown) history_->ShowCalls(std::move(calls), dayStart);
+}
+
 void DeskWindow::Notify() {
+  // The caller's number first: that is what an agent looking elsewhere needs to know.
+  const QString numbers = CallerNumbers();
+  notification_ = numbers.isEmpty() ? callId_->text() : numbers + "\n" + callId_->text();
   if (isActiveWindow()) return;
   QApplication::alert(this);
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
@@ -498,7 +682,7 @@ void DeskWindow::Notify() {
     tray_ = new QSystemTrayIcon(windowIcon(), this);
     tray_->show();
   }
-  tray_->showMessage(QStringLiteral("전화가 왔습니다"), callId_->text(), QSystemTrayIcon::Information, 10000);
+  tray_->showMessage(QStringLiteral("전화가 왔습니다"), notification_, QSystemTrayIcon::Information, 10000);
 }
 
 void DeskWindow::Refresh() {
@@ -517,11 +701,17 @@ void DeskWindow::Refresh() {
   const CallPhase phase = session_->phase();
   static const char* const kPhases[] = {"통화 없음", "전화가 왔습니다", "통화 중", "보류 중", "통화 종료 · 후처리"};
   Text(callTitle_, QString::fromUtf8(kPhases[static_cast<int>(phase)]) +
+                      (session_->conference() ? QStringLiteral(" · 3자통화") : QString()) +
                       (session_->muted() ? QStringLiteral(" · 음소거") : QString()));
   Style(callTitle_, phase == CallPhase::kRinging ? "color: #e65100" : phase == CallPhase::kHeld ? "color: #6a1b9a" : "");
   const qint64 callMs = session_->CallMs();
   Text(callTimer_, callMs >= 0 ? QTime(0, 0).addMSecs(callMs).toString("HH:mm:ss") : QString());
+  const qint64 holdMs = session_->HoldMs();
+  const bool showHold = callMs >= 0 && (phase == CallPhase::kHeld || holdMs > 0);
+  Text(holdTimer_, showHold ? QStringLiteral("보류 ") + Hms(holdMs) : QString());
+  colleagues_->SetSelf(session_->agentId());
   ShowCall();
+  ScreenPop();
   const bool callOpen = phase == CallPhase::kTalking || phase == CallPhase::kHeld || phase == CallPhase::kEnded;
   if (session_->callSerial() != shownCall_) {
     shownCall_ = session_->callSerial();

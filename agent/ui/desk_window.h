@@ -16,6 +16,9 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
 #include <string>
 
 #include "session/desk_memory.h"
@@ -28,11 +31,14 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
+class QTabWidget;
 
 namespace desk {
 
 class ColleaguesPanel;
 class DialPad;
+class FiguresPanel;
+class HistoryPanel;
 class SignInDialog;
 class StateBadge;
 class WrapUpPanel;
@@ -44,7 +50,11 @@ class DeskWindow : public QMainWindow {
     std::string control = "{6D93F0B2-57A1-4C8E-9B3D-A41E6F2C0857}";  // class ID (or ProgID)
     std::string configPath;  // Config.ini with the agent colour pairs; empty: the console's
     std::string settingsPath;  // the desk's settings (desk_settings.h); empty: DeskSettingsPath()
+    // Opens the screen pop's address; empty: the user's browser (QDesktopServices).
+    std::function<bool(const QUrl&)> openUrl;
   };
+  // Colleagues are read again this often while the desk is in front with their list showing.
+  static constexpr int kColleagueRefreshMs = 3000;
   explicit DeskWindow(const Options& options, QWidget* parent = nullptr);
   ~DeskWindow() override;
 
@@ -54,6 +64,10 @@ class DeskWindow : public QMainWindow {
   void OpenSignIn();
   // The message line: the last refusal or failure, or what the desk is doing.
   QString message() const;
+  // The text of the last ring notification (tray or desktop).
+  QString notification() const { return notification_; }
+  // Reads the history and the day's figures again.
+  void ReloadHistory();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -69,6 +83,8 @@ class DeskWindow : public QMainWindow {
   void Key(QChar key);
   void Notify();
   void ShowCall();
+  void ScreenPop();
+  QString CallerNumbers() const;
   // During a ring or a call: asks whether to end it anyway; true to go on.
   bool MayEndCall();
   QString KeyLine() const;
@@ -86,7 +102,9 @@ class DeskWindow : public QMainWindow {
   QLabel* linkLabel_;
   QLabel* callTitle_;
   QLabel* callTimer_;
+  QLabel* holdTimer_;
   QLabel* callId_;
+  QLabel* callNumbers_;
   QLabel* ringData_;
   QLabel* messageLine_;
   QLabel* pendingLabel_;
@@ -97,6 +115,14 @@ class DeskWindow : public QMainWindow {
   QLineEdit* target_;
   DialPad* pad_;
   ColleaguesPanel* colleagues_;
+  HistoryPanel* history_;
+  FiguresPanel* figures_;
+  QTabWidget* side_;
+  QTimer colleagueTimer_;
+  QTimer figuresTimer_;
+  int poppedCall_ = 0;
+  QString notification_;
+  QString historyProblem_;
   QMenu* reasons_;
   QPushButton* notReadyButton_;
 

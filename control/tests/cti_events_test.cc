@@ -71,6 +71,50 @@ TEST_F(CtiEvents, RingStoresTheTrimmedCallIDAndTheUserData) {
   EXPECT_NE(LogText().find("CKavlonClientCtrl::OnEventRingBegin(1030)"), std::string::npos);
 }
 
+// The ring's numbers are kept for GetStatusInfo alone: the ring fires the same one event and
+// writes the same log lines with or without them, and the next ring replaces them.
+TEST_F(CtiEvents, RingNumbersAreAnsweredByStatusInfoAndChangeNothingElse) {
+  EXPECT_EQ(Logic().GetStatusInfo("ANI"), "") << "before any ring";
+  EXPECT_EQ(Logic().GetStatusInfo("DNIS"), "");
+  auto ringLines = [&](std::vector<std::pair<const char*, std::string>> texts) {
+    const std::size_t before = LogText().size();
+    FireAndWait("OnRing", std::move(texts), {}, "RingBegin(1030)");
+    EXPECT_EQ(t_->owner.fired, std::vector<std::string>{"RingBegin(1030)"});
+    std::string lines = LogText().substr(before);
+    std::string words;  // the lines without their time stamps
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = std::min(lines.find('\n', at), lines.size());
+      const std::string line = lines.substr(at, end - at);
+      const std::size_t text = line.find("CCTILogic");
+      const std::size_t cb = line.find("::Callback");
+      const std::size_t from = std::min(text, cb);
+      if (from != std::string::npos) words += line.substr(from) + "\n";
+      at = end + 1;
+    }
+    return words;
+  };
+  const std::string withNumbers =
+      ringLines({{"strCallID", "C7"}, {"strANI", " 0212345678 "}, {"strDNIS", "1588"}, {"strUserData", "A~B"}});
+  EXPECT_EQ(Logic().GetStatusInfo("ANI"), "0212345678");
+  EXPECT_EQ(Logic().GetStatusInfo("DNIS"), "1588");
+  EXPECT_EQ(Logic().GetCallID(), "C7");
+  EXPECT_EQ(Logic().GetItemCount(1030), 2);
+  const std::string withoutNumbers = ringLines({{"strCallID", "C7"}, {"strUserData", "A~B"}});
+  EXPECT_EQ(withNumbers, withoutNumbers);
+  EXPECT_FALSE(withNumbers.empty());
+  EXPECT_EQ(withNumbers.find("0212345678"), std::string::npos);
+  EXPECT_EQ(Logic().GetStatusInfo("ANI"), "") << "a ring without numbers empties the last ones";
+  EXPECT_EQ(Logic().GetStatusInfo("DNIS"), "");
+
+  ringLines({{"strCallID", "C8"}, {"strANI", std::string(40, '9')}, {"strDNIS", "02~15"}});
+  EXPECT_EQ(Logic().GetStatusInfo("ANI"), std::string(32, '9')) << "cut to its field";
+  EXPECT_EQ(Logic().GetStatusInfo("DNIS"), "02~15");
+  const std::string kError = Logic().GetStatusInfo("gn");
+  EXPECT_EQ(kError, CCTILogic::StatusItemErrorText());
+  for (const char* other : {"ani", "Ani", "DNIS ", "AN I", "CALLID"})
+    EXPECT_EQ(Logic().GetStatusInfo(other), kError) << other;
+}
+
 TEST_F(CtiEvents, UserDataSplitsAtTildeKeepingInnerEmptyFields) {
   struct Case {
     const char* lpData;

@@ -42,6 +42,14 @@ class ControlThreadTest : public ModuleTestDir {
     ASSERT_EQ(regsvr.Wait(), 0) << regsvr.Out() << regsvr.Err();
   }
 
+  // The peer goes first, so that a control thread a silent peer held inside a call comes back
+  // and ends within the test, not while the process ends.
+  void TearDown() override {
+    sim_.reset();
+    EXPECT_TRUE(ControlThread::EndLeftThreads(10000)) << "a control thread is still inside a call";
+    ModuleTestDir::TearDown();
+  }
+
   void StartSim(const std::vector<std::string>& options) {
     std::ofstream(dir_ + "/sim.scenario") << kScenario;
     sim_ = integ::StartCtiSim(dir_ + "/sim.scenario", options, dir_ + "/sim", 0, &port_);

@@ -11,6 +11,11 @@ check_demo() {
   "${as_user[@]}" TMPDIR="$work/tmp" vantrik-demo --screenshot "$work/demo.png" --after 8 \
     >"$work/demo.out" 2>&1 || { cat "$work/demo.out" >&2; fail "vantrik-demo"; }
   [ -s "$work/demo.png" ] || fail "vantrik-demo made no screenshot"
+  ! grep -q "xdotool could not" "$work/demo.out" || fail "vantrik-demo could not reach a window: $(cat "$work/demo.out")"
+  # Each run a folder of its own, made by the demo, never one someone could have made first.
+  local dirs
+  dirs=$(find "$work/tmp" -maxdepth 1 -name 'vantrik-demo-*' -type d -perm 700 | wc -l)
+  [ "$dirs" = 1 ] || fail "the demo's folder is not one private folder made for the run ($dirs found)"
   # The demo installs its colours and alarms in CP949, as the console reads every text.
   iconv -f UTF-8 -t CP949 /usr/share/vantrik-demo/scripts/demo-config.ini |
     cmp -s "$work/home/.config/vantrik/Config.ini" - ||

@@ -140,3 +140,22 @@ check_shared_store() {
   say "shared store: purge took telvoq's entries and left the other module's, category $first included"
   $SUDO rm -rf /var/lib/vantrik
 }
+
+# Each package's README and the guides of those who use what it installs, and a man page for
+# every program it puts on the PATH.
+check_guides() {
+  local package guide program
+  for package in "${all_packages[@]}"; do
+    [ -f "/usr/share/doc/$package/README.md" ] || fail "$package has no README under /usr/share/doc"
+  done
+  for guide in supervisor agent administrator board-protocol; do
+    [ -f "/usr/share/doc/vantrik/docs/$guide.md" ] || fail "vantrik has no guide $guide.md"
+  done
+  [ -f /usr/share/doc/telvoq-dev/docs/embedding.md ] || fail "telvoq-dev has no guide embedding.md"
+  for package in "${all_packages[@]}"; do
+    for program in $(dpkg -L "$package" | grep '^/usr/bin/'); do
+      [ -f "/usr/share/man/man1/$(basename "$program").1.gz" ] || fail "$program has no man page"
+    done
+  done
+  say "guides and man pages in place"
+}

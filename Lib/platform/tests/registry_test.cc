@@ -598,6 +598,9 @@ TEST_F(RegistryTest, ExportWritesTheSubtreeAndImportBringsItBack) {
             0u)
       << exported;
   EXPECT_EQ(exported.find("VX2600"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(stat(PathOf("export.reg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the store's values may hold a sign-in";
 
   ASSERT_EQ(RegDeleteTree(HKEY_CURRENT_USER, "SOFTWARE"), kRegOk);
   int skipped = -1;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -166,6 +168,20 @@ TEST_F(SoundTest, RefusedRequestsLeaveNothingPlayingOrOpen) {
   EXPECT_FALSE(PlaySoundMemory(nullptr, 100, false));
   EXPECT_FALSE(PlaySoundMemory(pcm_.data(), 0, false));
   ExpectNoSoundThread();
+}
+
+// Without a device every sound fails alike: the log gets one line of ours, not alsa-lib's own
+// complaint at every ring.
+TEST_F(SoundTest, AMissingDeviceIsSaidOnceInWordsOfOurOwn) {
+  setenv("TELVOQ_SOUND_DEVICE", "no_device_here", 1);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(PlaySoundMemory(pcm_.data(), pcm_.size(), i % 2 == 0));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+  const std::string line = "sound: cannot open the sound device \"no_device_here\"";
+  ASSERT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "said once: " << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST_F(SoundTest, DataCutShortPlaysWhatThereIsAndEnds) {

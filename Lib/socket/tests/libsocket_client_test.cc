@@ -47,7 +47,10 @@ TEST_P(ByAddressConnects, ReachesTheListenerAndCarriesBytes) {
   EXPECT_TRUE(log.Lines().empty()) << log.Dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Loopback, ByAddressConnects, ::testing::Values(AF_INET, AF_INET6));
+INSTANTIATE_TEST_SUITE_P(Loopback, ByAddressConnects, ::testing::Values(AF_INET, AF_INET6),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::string(p.param == AF_INET ? "Ipv4" : "Ipv6");
+                         });
 
 TEST(LibSocketClient, RefusedConnectWritesTheInfoLine) {
   CapturedLog log;

@@ -95,7 +95,10 @@ TEST_P(PingLoopback, EveryRequestIsAnswered) {
   EXPECT_EQ(replies, 3) << log.Dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, PingLoopback, ::testing::Values("127.0.0.1", "::1"));
+INSTANTIATE_TEST_SUITE_P(Families, PingLoopback, ::testing::Values("127.0.0.1", "::1"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param[0] == ':' ? "Ipv6" : "Ipv4");
+                         });
 
 // The first destination resolved fixes the family for the process: an address of the other
 // family is then asked for with this family's hint and is no destination at all. Resolution

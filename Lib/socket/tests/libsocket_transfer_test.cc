@@ -82,7 +82,10 @@ TEST_P(WholeBuffers, MoveLargeBuffersWholeBothWays) {
   EXPECT_EQ(echoed, out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loopback, WholeBuffers, ::testing::Values(AF_INET, AF_INET6));
+INSTANTIATE_TEST_SUITE_P(Loopback, WholeBuffers, ::testing::Values(AF_INET, AF_INET6),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::string(p.param == AF_INET ? "Ipv4" : "Ipv6");
+                         });
 
 TEST(LibSocketTransfer, ReadFromSilentPeerTimesOutWithMinusTwo) {
   CapturedLog log;

@@ -90,3 +90,58 @@ TEST(DeskSettingsTest, FilesAreFoundAndBoundedAndAMissingOneIsNoProblem) {
 
 }  // namespace
 }  // namespace desk
+
+namespace desk {
+namespace {
+
+TEST(DeskSettingsTest, CallerDataLabelsScreenPopAndHistoryDays) {
+  std::vector<std::string> problems;
+  const DeskSettings s = ParseDeskSettings(
+      "[CALLER DATA]\n1=고객명\n3=등급\n17=넘침\n"
+      "[SCREEN POP]\nURL=https://crm.example/customer?tel={ANI}&id={CALLID}&d1={DATA1}\non=ring\n"
+      "[HISTORY]\nDAYS=30\n",
+      &problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(CallerDataLabel(s, 1), "고객명");
+  EXPECT_EQ(CallerDataLabel(s, 2), "정보 2");
+  EXPECT_EQ(CallerDataLabel(s, 3), "등급");
+  EXPECT_EQ(CallerDataLabel(s, 4), "정보 4");
+  EXPECT_EQ(CallerDataLabel(s, 17), "정보 17") << "only the ring's sixteen fields are labelled";
+  EXPECT_EQ(s.screenPopUrl, "https://crm.example/customer?tel={ANI}&id={CALLID}&d1={DATA1}");
+  EXPECT_EQ(s.screenPopWhen, ScreenPopWhen::kRing);
+  EXPECT_EQ(s.historyDays, 30);
+
+  const DeskSettings d = ParseDeskSettings("", &problems);
+  EXPECT_TRUE(d.screenPopUrl.empty()) << "no screen pop unless asked for";
+  EXPECT_EQ(d.screenPopWhen, ScreenPopWhen::kAnswer);
+  EXPECT_EQ(d.historyDays, 365);
+  EXPECT_EQ(CallerDataLabel(d, 1), "정보 1");
+}
+
+TEST(DeskSettingsTest, UnusableCallerDataScreenPopAndHistoryValuesAreSaid) {
+  struct Case {
+    const char* text;
+    std::size_t problems;
+  } cases[] = {
+      {"[CALLER DATA]\n1=a\tb\n", 1},
+      {"[CALLER DATA]\n2=123456789012345678901\n", 1},
+      {"[SCREEN POP]\nURL=javascript:alert(1)\n", 1},
+      {"[SCREEN POP]\nURL=https://crm.example/\nON=HANGUP\n", 1},
+      {"[HISTORY]\nDAYS=0\n", 1},
+      {"[HISTORY]\nDAYS=3651\n", 1},
+      {"[HISTORY]\nDAYS=year\n", 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> problems;
+    const DeskSettings s = ParseDeskSettings(c.text, &problems);
+    EXPECT_EQ(problems.size(), c.problems) << c.text;
+    EXPECT_EQ(s.historyDays, 365) << c.text;
+    EXPECT_EQ(s.screenPopWhen, ScreenPopWhen::kAnswer) << c.text;
+    EXPECT_TRUE(s.screenPopUrl.empty() || std::string(c.text).find("HANGUP") != std::string::npos) << c.text;
+    EXPECT_EQ(CallerDataLabel(s, 1), "정보 1") << c.text;
+    EXPECT_EQ(CallerDataLabel(s, 2), "정보 2") << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace desk

@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <csignal>
 
 #include "desk_test_fixture.h"
@@ -36,36 +38,11 @@ class DeskCallTest : public DeskTest {
     return RunUntil([&] { return w.session().phase() == p; }, ms);
   }
 
-  // Answers the desk's question "end the call?" with `key` once it shows, and says what it
-  // asked.
-  QString AnswerTheQuestionWith(Qt::Key key) {
-    auto asked = std::make_shared<QString>();
-    auto* poll = new QTimer();
-    QObject::connect(poll, &QTimer::timeout, [poll, asked, key] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || box->objectName() != "endCallQuestion") return;
-      *asked = box->text();
-      poll->stop();
-      poll->deleteLater();
-      if (key == Qt::Key_Y) {
-        for (QAbstractButton* b : box->buttons())
-          if (b->text() == QString("예")) b->click();
-      } else {
-        QTest::keyClick(box, key);
-      }
-    });
-    poll->start(20);
-    questions_.push_back(asked);
-    return QString();
-  }
-  QString Asked(std::size_t i) const { return i < questions_.size() ? *questions_[i] : QString(); }
   // The window is in front again once the question has gone, as a desktop puts it back.
   static void Activate(DeskWindow& w) {
     w.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 5000));
   }
-
-  std::vector<std::shared_ptr<QString>> questions_;
 };
 
 TEST_F(DeskCallTest, ARingEndsWhenTheAgentTakesABreakAndIsKeptAsMissed) {
@@ -259,11 +236,49 @@ TEST_F(DeskCallTest, ARefusedTransferIsSaidInItsOwnWords) {
   ASSERT_TRUE(InPhase(*w, CallPhase::kTalking));
   w->findChild<QLineEdit*>("target")->setText("3102");
   w->centralWidget()->setFocus();
+  ASSERT_TRUE(RunUntil([&] { return w->findChild<QTableWidget*>("colleagues")->rowCount() > 0; }, 10000));
+  AnswerTheQuestionWith(Qt::Key_Y, "notReadyQuestion");
   QTest::keyClick(Focus(*w), Qt::Key_F7);
+  EXPECT_EQ(Asked(0), QString("3102 이서연 상담원은 로그아웃 중입니다. 그래도 호전환할까요?"));
   ASSERT_TRUE(RunUntil([&] { return w->message().contains("실패"); }, 5000)) << sim_->Out();
   EXPECT_TRUE(w->message().contains("호전환 실패 (-5)")) << w->message().toStdString();
   EXPECT_FALSE(w->message().contains("로그인")) << w->message().toStdString();
   EXPECT_EQ(w->session().phase(), CallPhase::kTalking);
+}
+
+// A conference says it is one; a colleague who is not there is named before it goes.
+TEST_F(DeskCallTest, AConferenceShowsThatItIsOne) {
+  auto w = SignedIn(kRing);
+  ASSERT_TRUE(Ringing(*w)) << sim_->Out();
+  Action(*w, "answer")->trigger();
+  ASSERT_TRUE(InPhase(*w, CallPhase::kTalking));
+  ASSERT_TRUE(RunUntil([&] { return w->findChild<QTableWidget*>("colleagues")->rowCount() > 0; }, 10000));
+  EXPECT_FALSE(LabelText(*w, "callTitle").contains("3자통화"));
+  w->findChild<QLineEdit*>("target")->setText("3102");
+  AnswerTheQuestionWith(Qt::Key_Y, "notReadyQuestion");
+  Action(*w, "conference")->trigger();
+  EXPECT_EQ(Asked(0), QString("3102 이서연 상담원은 로그아웃 중입니다. 그래도 3자통화할까요?"));
+  EXPECT_TRUE(SimSays("ConferenceEx strTarget=[3102] iMode=[1] -> 1")) << sim_->Out();
+  EXPECT_TRUE(RunUntil([&] { return LabelText(*w, "callTitle").contains("3자통화"); }, 5000))
+      << LabelText(*w, "callTitle").toStdString();
+}
+
+// The colleagues are read every 3 s while the desk is in front with their list showing, and
+// not while another tab is.
+TEST_F(DeskCallTest, ColleaguesAreReadAgainWhileTheirListShows) {
+  auto w = SignedIn(kRing);
+  Activate(*w);
+  const auto reads = [&] { return integ::Child::Count(sim_->Out(), "name=[GetAgentList]"); };
+  ASSERT_TRUE(RunUntil([&] { return reads() >= 1; }, 5000));
+  const int first = reads();
+  Pump(DeskWindow::kColleagueRefreshMs * 2 + 500);
+  EXPECT_GE(reads() - first, 2) << sim_->Out();
+  w->findChild<QTabWidget*>("sideTabs")->setCurrentIndex(1);
+  Pump(500);  // a read already asked for comes in
+  const int hidden = reads();
+  Pump(DeskWindow::kColleagueRefreshMs * 2 + 500);
+  // The session's own slow round (every tenth second) may still read once.
+  EXPECT_LE(reads() - hidden, 1) << sim_->Out();
 }
 
 }  // namespace

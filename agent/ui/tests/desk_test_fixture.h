@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -48,8 +50,17 @@ class DeskTest : public ModuleTestDir {
     App();
     ModuleTestDir::SetUp();
     setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
     integ::Child regsvr({REGSVR_PATH, TELVOQ_MODULE_PATH}, dir_ + "/regsvr.out", dir_ + "/regsvr.err");
     ASSERT_EQ(regsvr.Wait(), 0) << regsvr.Out() << regsvr.Err();
+  }
+
+  // The peer goes first, so that a control thread a silent peer held inside a call comes back
+  // and ends within the test, not while the process ends.
+  void TearDown() override {
+    sim_.reset();
+    EXPECT_TRUE(host::ControlThread::EndLeftThreads(10000)) << "a control thread is still inside a call";
+    ModuleTestDir::TearDown();
   }
 
   void StartSim(const std::vector<std::string>& options = {}, const char* scenario = kScenario) {
@@ -113,6 +124,32 @@ class DeskTest : public ModuleTestDir {
     return RunUntil([&] { return integ::Child::Count(ControlLog(), text) >= times; }, 10000);
   }
 
+  // Answers the desk's question `name` ("end the call?", "transfer to one not ready?") with
+  // `key` once it shows; Asked(i) then says what the i-th question asked.
+  QString AnswerTheQuestionWith(Qt::Key key, const char* name = "endCallQuestion") {
+    auto asked = std::make_shared<QString>();
+    auto* poll = new QTimer();
+    const QString wanted = QString::fromLatin1(name);
+    QObject::connect(poll, &QTimer::timeout, [poll, asked, key, wanted] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || box->objectName() != wanted) return;
+      *asked = box->text();
+      poll->stop();
+      poll->deleteLater();
+      if (key == Qt::Key_Y) {
+        for (QAbstractButton* b : box->buttons())
+          if (b->text() == QString("예")) b->click();
+      } else {
+        QTest::keyClick(box, key);
+      }
+    });
+    poll->start(20);
+    questions_.push_back(asked);
+    return QString();
+  }
+  QString Asked(std::size_t i) const { return i < questions_.size() ? *questions_[i] : QString(); }
+
+  std::vector<std::shared_ptr<QString>> questions_;
   std::unique_ptr<integ::Child> sim_;
   int port_ = 0;
   std::string settingsPath_;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -45,6 +46,7 @@ TEST_F(DeskWindowTest, AnAgentSignsInTakesTheRingAndWorksTheCallByKeys) {
   EXPECT_EQ(s.phase(), CallPhase::kRinging);
   EXPECT_TRUE(Action(*w, "answer")->isEnabled());
   EXPECT_EQ(LabelText(*w, "callId"), QString("콜 ID: C0001"));
+  EXPECT_EQ(LabelText(*w, "callNumbers"), QString("발신번호: 0212345678  ·  착신번호: 1588"));
   auto* data = w->findChild<QLabel*>("ringData");
   EXPECT_EQ(data->textFormat(), Qt::PlainText);
   const QStringList lines = data->text().split('\n');
@@ -90,11 +92,18 @@ TEST_F(DeskWindowTest, AnAgentSignsInTakesTheRingAndWorksTheCallByKeys) {
   EXPECT_TRUE(w->message().contains("대상 내선을 입력")) << w->message().toStdString();
   w->findChild<QLineEdit*>("target")->setText("3102");
   w->setFocus();
+  ASSERT_TRUE(RunUntil([&] { return w->findChild<QTableWidget*>("colleagues")->rowCount() > 0; }, 10000));
+  AnswerTheQuestionWith(Qt::Key_Y, "notReadyQuestion");
   QTest::keyClick(Focus(*w), Qt::Key_F7);
   EXPECT_TRUE(SimSays("TransferEx strTarget=[3102] iMode=[1] -> 1")) << sim_->Out();
+  EXPECT_EQ(Asked(0), QString("3102 이서연 상담원은 로그아웃 중입니다. 그래도 호전환할까요?"));
   EXPECT_TRUE(w->message().contains("호전환 요청: 3102")) << w->message().toStdString();
   ASSERT_TRUE(RunUntil([&] { return s.phase() == CallPhase::kEnded; }, 5000));
-  EXPECT_EQ(LabelText(*w, "callId"), QString("발신 번호: 0212345678"));
+  EXPECT_EQ(LabelText(*w, "callId"), QString("발신 통화"));
+  EXPECT_EQ(LabelText(*w, "callNumbers"), QString("착신번호: 0212345678"));
+  // The desktop puts the window in front again once the question has gone.
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 5000));
 
   // Ready by key, then a break by its reason; the badge follows the server's state events.
   QTest::keyClick(Focus(*w), Qt::Key_F5);

@@ -351,6 +351,116 @@ TEST_F(BoardConsoleTest, ThePageDrawsTheRunningTimesAsTheConsoleShowsThemPollAft
   EXPECT_TRUE(page("agents").contains(QStringLiteral("[100:00:00]")));
 }
 
+// What a wall screen needs of the page, measured in the browser: the page fits the screen, every
+// tile of a running grid lies on it and shows its lines whole, the type is as large as the
+// room allows, and the header's figures grow with the screen.
+const char kFitProblems[] = R"JS((() => {
+  const W = innerWidth, H = innerHeight, bad = [];
+  const de = document.documentElement;
+  if (de.scrollWidth > W || de.scrollHeight > H) bad.push("page " + de.scrollWidth + "x" + de.scrollHeight);
+  for (const id of ["cti", "ivr", "agents"]) {
+    const grid = document.getElementById(id);
+    if (grid.offsetParent === null) continue;
+    const g = grid.getBoundingClientRect();
+    for (const t of grid.querySelectorAll(".tile")) {
+      const r = t.getBoundingClientRect();
+      if (r.left < 0 || r.top < 0 || r.right > W + 0.5 || r.bottom > H + 0.5) {
+        bad.push(id + " tile " + t.dataset.id + " off the screen at " + Math.round(r.bottom)); break;
+      }
+      if (r.right > g.right + 0.5 || r.bottom > g.bottom + 0.5) {
+        bad.push(id + " tile " + t.dataset.id + " hidden below its grid at " + Math.round(r.bottom)); break;
+      }
+      const cut = [t, ...t.querySelectorAll("*")].find(e => {
+        const d = getComputedStyle(e).display;
+        return d !== "none" && d !== "contents" && d !== "inline" &&
+               (e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1);
+      });
+      if (cut) { bad.push(id + " tile " + t.dataset.id + " cut: " + cut.textContent.trim()); break; }
+    }
+  }
+  const px = id => parseFloat(getComputedStyle(document.querySelector("#" + id + " .tile")).fontSize);
+  return JSON.stringify({ bad, cti: px("cti"), agents: px("agents"),
+    ivrHeight: document.getElementById("ivrBox").offsetHeight,
+    figure: Math.min(...[0, 1, 2, 3].map(i => parseFloat(getComputedStyle(
+        document.querySelector("#fig" + i + " .value")).fontSize))) });
+})())JS";
+
+TEST_F(BoardConsoleTest, ThePageFitsEveryWallFromXgaToUhd) {
+  StartSimulator();
+  const char* const names[] = {"김민준", "이서연", "박지후", "최지우", "정하윤", "강도윤"};
+  for (int i = 0; i < 24; ++i) {
+    vdb::AgentRow a;
+    a.agentId = "a" + std::to_string(100 + i);
+    a.agentName = Cp(names[i % 6]);
+    a.groupName = Cp(i % 2 ? "고객상담팀" : "기술지원팀");
+    a.extNo = std::to_string(4001 + i);
+    directory_.push_back(a);
+  }
+  WriteConfig(std::string("ENABLED=1\r\nPORT=") + std::to_string(boardPort_) + "\r\nTOKEN=" + kToken + "\r\n");
+  Show();
+  win_->ctiPort = ctiPort_;
+  ASSERT_NE(win_->webBoard, nullptr);
+  // A floor at work: the CTI session up and its agent rounds coming, so no grid has a banner.
+  win_->frmAgent_State->zepa_mononLoginOk();
+  const auto agentRound = [&] {
+    std::vector<AgentMonitoringEvent> round;
+    for (int i = 0; i < 24; ++i) round.push_back({"a" + std::to_string(100 + i), std::to_string(4001 + i), i % 16, 3600 + i});
+    win_->frmAgent_State->zepa_mononAgentMonitoringData(round);
+    win_->frmAgent_State->CheckSession(std::time(nullptr));
+  };
+  agentRound();
+  ASSERT_TRUE(RunUntil([&] { return Globals().CtiReplyCount > 0; }, 15000));
+
+  const struct {
+    int w, h;
+  } screens[] = {{1024, 768}, {1366, 768}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+  double lastFigure = 0;
+  int lastHeight = 0;
+  std::unique_ptr<DevTools> fullHd;
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(std::to_string(screen.w) + "x" + std::to_string(screen.h));
+    auto chromeOwner = std::make_unique<DevTools>();
+    DevTools& chrome = *chromeOwner;
+    QString error;
+    ASSERT_TRUE(chrome.Start(screen.w, screen.h, &error)) << error.toStdString();
+    agentRound();
+    ASSERT_TRUE(chrome.Open(QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(boardPort_).arg(QLatin1String(kToken))));
+    ASSERT_TRUE(chrome.WaitFor(QStringLiteral("document.querySelectorAll('#cti .tile').length === 240 && "
+                                              "document.querySelectorAll('#agents .tile').length === 24 && "
+                                              "!!document.getElementById('cti').dataset.px"), 15000))
+        << chrome.Eval(QStringLiteral("[document.querySelectorAll('#cti .tile').length, "
+                                      "document.querySelectorAll('#agents .tile').length, "
+                                      "document.getElementById('cti').dataset.px].join(' ')")).toString().toStdString();
+    const QJsonObject m = QJsonDocument::fromJson(chrome.Eval(QString::fromLatin1(kFitProblems)).toString().toUtf8()).object();
+    ASSERT_FALSE(m.isEmpty());
+    EXPECT_TRUE(m[QStringLiteral("bad")].toArray().isEmpty())
+        << QJsonDocument(m[QStringLiteral("bad")].toArray()).toJson().toStdString();
+    EXPECT_EQ(m[QStringLiteral("ivrHeight")].toInt(-1), 0) << "the IVR poll is not running";
+    const double figure = m[QStringLiteral("figure")].toDouble();
+    EXPECT_GE(figure, 0.06 * screen.h) << "header figures";
+    if (screen.h > lastHeight) {
+      EXPECT_GT(figure, lastFigure) << "the figures grow with the screen";
+    }
+    lastFigure = figure;
+    lastHeight = screen.h;
+    if (screen.w == 1920) {
+      EXPECT_GE(m[QStringLiteral("cti")].toDouble(), 14) << "CTI tile text";
+      EXPECT_GE(m[QStringLiteral("agents")].toDouble(), 20) << "agent tile text";
+    }
+    QFile shot(QStringLiteral(BOARD_SHOT_DIR "/board_fit_%1x%2.png").arg(screen.w).arg(screen.h));
+    if (shot.open(QIODevice::WriteOnly)) shot.write(chrome.Screenshot());
+    if (screen.w == 1920) fullHd = std::move(chromeOwner);
+  }
+  // The console gone: the bar that says so takes its room from the grids, which fit again
+  // (1920x1080 has the least room to spare).
+  ASSERT_TRUE(fullHd);
+  win_->webBoard.reset();
+  ASSERT_TRUE(fullHd->WaitFor(QStringLiteral("document.body.classList.contains('offline')"), 10000));
+  const QJsonObject gone = QJsonDocument::fromJson(fullHd->Eval(QString::fromLatin1(kFitProblems)).toString().toUtf8()).object();
+  EXPECT_TRUE(gone[QStringLiteral("bad")].toArray().isEmpty())
+      << "offline: " << QJsonDocument(gone[QStringLiteral("bad")].toArray()).toJson().toStdString();
+}
+
 TEST_F(BoardConsoleTest, TheTokenIsRequired) {
   WriteConfig(std::string("ENABLED=1\r\nPORT=") + std::to_string(boardPort_) + "\r\nTOKEN=" + kToken + "\r\n");
   Show();

@@ -17,9 +17,11 @@ void TrendChart::paintEvent(QPaintEvent*) {
   const QRect frame = rect().adjusted(0, 0, -1, -1);
   p.fillRect(frame, QColor(0x1E, 0x1E, 0x1E));
   const int pad = large_ ? 12 : 4;
-  const QRectF plot = QRectF(frame).adjusted(pad, pad + (large_ ? 18 : 10), -pad, -pad);
+  // On a wall the labels grow with the chart, which grows with the screen.
+  const int textPx = large_ ? std::max(16, height() / 8) : 10;
+  const QRectF plot = QRectF(frame).adjusted(pad, pad + textPx + (large_ ? 2 : 0), -pad, -pad);
   QFont f = font();
-  f.setPixelSize(large_ ? 16 : 10);
+  f.setPixelSize(textPx);
   p.setFont(f);
   p.setPen(QColor(0xBD, 0xBD, 0xBD));
   p.drawText(QRectF(frame).adjusted(pad, 1, -pad, 0), Qt::AlignLeft | Qt::AlignTop,

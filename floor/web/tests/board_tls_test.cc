@@ -2,7 +2,6 @@
 // certificate (made here, self-signed, for 127.0.0.1), nothing served in clear on that port, and
 // a certificate or key that cannot be used keeping the board off with the file named.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/ec.h>
@@ -248,18 +247,23 @@ TEST_F(BoardTlsTest, AHandshakeUnderWayOutlastsConnectionsThatSendNothing) {
             kBoardStarted)
       << error;
   const int port = server_->Port();
-  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctxOwner(SSL_CTX_new(TLS_client_method()),
+                                                              SSL_CTX_free);
   const int fd = Connect(port);
   ASSERT_GE(fd, 0);
-  SSL* ssl = SSL_new(ctx);
-  SSL_set_fd(ssl, fd);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::unique_ptr<SSL, decltype(&SSL_free)> sslOwner(SSL_new(ctxOwner.get()), SSL_free);
+  SSL* ssl = sslOwner.get();
+  // The ClientHello goes out on the socket, but the client reads from an empty memory BIO
+  // until the flood is in: a server that answers at once must not let the handshake finish
+  // in this first call.
+  SSL_set_wfd(ssl, fd);
+  SSL_set0_rbio(ssl, BIO_new(BIO_s_mem()));
   ASSERT_EQ(SSL_get_error(ssl, SSL_connect(ssl)), SSL_ERROR_WANT_READ) << "the ClientHello is sent";
   RunUntil([] { return false; }, 200);
   std::vector<int> bare;
   for (int i = 0; i < 30; ++i) bare.push_back(Connect(port));
   RunUntil([] { return false; }, 300);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  SSL_set_rfd(ssl, fd);
   const std::string got = OffThread([&] {
     std::string answer;
     if (SSL_connect(ssl) != 1) return answer;
@@ -273,8 +277,7 @@ TEST_F(BoardTlsTest, AHandshakeUnderWayOutlastsConnectionsThatSendNothing) {
   });
   EXPECT_EQ(got.substr(0, got.find("\r\n")), "HTTP/1.1 200 OK");
   EXPECT_NE(got.find("{\"type\":\"full\",\"seq\":3}"), std::string::npos);
-  SSL_free(ssl);
-  SSL_CTX_free(ctx);
+  sslOwner.reset();
   close(fd);
   for (const int b : bare) {
     if (b >= 0) close(b);

@@ -89,6 +89,11 @@ bool DevTools::Start(int width, int height, QString* error) {
   }
   Call(QStringLiteral("Page.enable"));
   Call(QStringLiteral("Runtime.enable"));
+  // The page gets the whole screen, as on a wall in kiosk mode: headless Chromium's window
+  // keeps room for a browser's own bars (937 of 1080 lines) unless told otherwise.
+  Call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+       {{QStringLiteral("width"), width}, {QStringLiteral("height"), height},
+        {QStringLiteral("deviceScaleFactor"), 1}, {QStringLiteral("mobile"), false}});
   return true;
 }
 

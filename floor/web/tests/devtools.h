@@ -21,7 +21,8 @@ class DevTools {
   DevTools() = default;
   ~DevTools();
 
-  // Starts Chromium with a blank page of `width` x `height`; false with *error on failure.
+  // Starts Chromium with a blank page whose viewport is `width` x `height` exactly; false with
+  // *error on failure.
   bool Start(int width, int height, QString* error);
   // Loads `url` and waits for the load to end.
   bool Open(const QString& url);

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "log_stream.h"
 #include "loopback_listener.h"
@@ -117,8 +118,71 @@ TEST_F(LogviewProcessTest, Utf8ModeShowsKoreanForATerminal) {
   close(server);
 }
 
+// Runs logview with `args` in a C.UTF-8 locale; its exit status and standard output.
+struct Ran {
+  int status = -1;
+  std::string out;
+};
+Ran RunLogview(const std::vector<std::string>& args) {
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::vector<char*> argv{const_cast<char*>("logview")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(LOGVIEW_BINARY, argv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  Ran run;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, n);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// A supervisor on a UTF-8 system reads the operation log, which stays CP949 on disk, and can
+// grep it; a file that cannot be read is named and makes the exit status 1.
+TEST(LogviewFileTest, PrintsCp949LogFilesInTheTerminalsEncoding) {
+  char dir[] = "/tmp/logview-file-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/Monitor_2011_02_14.log";
+  const std::string body = "09:05:07 " + kAgentCp949 + "\r\n09:05:08 DB \xC1\xA2\xBC\xD3 ERROR";
+  {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(body.data(), 1, body.size(), f);
+    fclose(f);
+  }
+  const std::string utf8 = "09:05:07 " + kAgentUtf8 + "\n09:05:08 DB \xEC\xA0\x91\xEC\x86\x8D ERROR";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"--file", path}, 0, utf8},
+      {{"--raw", "--file", path}, 0, body},
+      {{"--file", path, std::string(dir) + "/missing.log", path}, 1, utf8 + utf8},
+  };
+  for (const auto& c : cases) {
+    const Ran run = RunLogview(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args.size();
+    EXPECT_EQ(run.out, c.out) << c.args.size();
+  }
+  unlink(path.c_str());
+  rmdir(dir);
+}
+
 TEST(LogviewArgumentsTest, BadArgumentsExitWithUsage) {
-  for (const char* bad : {"--bogus", "70000"}) {
+  for (const char* bad : {"--bogus", "70000", "--file"}) {
     pid_t pid = fork();
     if (pid == 0) {
       int null = open("/dev/null", O_WRONLY);

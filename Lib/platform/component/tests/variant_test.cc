@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "result.h"
 
 namespace component {
@@ -15,6 +18,23 @@ struct Conversion {
   HRESULT hr;
   Variant out;  // expected value when hr is S_OK
 };
+
+// "true is -1" names its case TrueIsMinus1: letters and digits only, each word capitalised.
+std::string CaseName(const char* what) {
+  std::string name;
+  bool upper = true;
+  for (const char* c = what; *c != '\0'; ++c) {
+    if (*c == '-') {
+      name += "Minus";
+    } else if (std::isalnum(static_cast<unsigned char>(*c))) {
+      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+      upper = false;
+      continue;
+    }
+    upper = true;
+  }
+  return name;
+}
 
 class ComponentChangeTypeTest : public ::testing::TestWithParam<Conversion> {};
 
@@ -50,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{"text of digits is no number", Variant::Text(u"12"), VarType::kI2, DISP_E_TYPEMISMATCH, {}},
         Conversion{"text is no long", Variant::Text(u"x"), VarType::kI4, DISP_E_TYPEMISMATCH, {}},
         Conversion{"text is no bool", Variant::Text(u"True"), VarType::kBool, DISP_E_TYPEMISMATCH, {}},
-        Conversion{"nothing becomes empty", Variant::I2(1), VarType::kEmpty, DISP_E_TYPEMISMATCH, {}}));
+        Conversion{"nothing becomes empty", Variant::I2(1), VarType::kEmpty, DISP_E_TYPEMISMATCH, {}}),
+    [](const ::testing::TestParamInfo<Conversion>& p) { return CaseName(p.param.what); });
 
 TEST(ComponentVariantTest, CopiesOwnTheirText) {
   std::u16string source = u"\uC0C1\uB2F4\uC6D0";  // Korean text survives as UTF-16
