@@ -161,8 +161,9 @@ int main(int argc, char** argv) {
                 deflate.agreed ? "agreed" : "NOT agreed", static_cast<double>(deflate.firstWire) / 1024.0,
                 static_cast<double>(deflate.firstPlain) / 1024.0, static_cast<double>(deflate.wire) / 1024.0 / seconds,
                 static_cast<double>(deflate.plain) / 1024.0 / seconds, static_cast<long long>(deflate.broken));
-    std::printf("change to a viewer: median %.0f ms, p95 %.0f ms over %zu deliveries (goal: to the last viewer, median < 100 ms)\n",
-                Percentile(each, 0.5), Percentile(each, 0.95), each.size());
+    std::printf("change to a viewer: median %.0f ms, p95 %.0f ms, p99 %.0f ms over %zu deliveries (goal: to the last "
+                "viewer, median < 100 ms)\n",
+                Percentile(each, 0.5), Percentile(each, 0.95), Percentile(each, 0.99), each.size());
     std::printf("change to the last viewer: median %.0f ms, max %.0f ms over %zu changes\n", Percentile(toLast, 0.5),
                 toLast.empty() ? 0.0 : static_cast<double>(*std::max_element(toLast.begin(), toLast.end())), toLast.size());
     std::fflush(stdout);

@@ -11,7 +11,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL vantrik telvoq telvoq_dev vantrik_demo)
+set(CPACK_COMPONENTS_ALL vantrik telvoq telvoq_dev vantrikd vantrik_demo)
 # The relations between the packages, which name their version, and the checks of the prefix
 # and the changelog are made when cpack runs.
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cpack_project.cmake.in
@@ -67,6 +67,23 @@ The component layer a program links to create the registered control Telvoq
 by its ProgID or class ID, call its members, receive its events and pump
 its window, with the registry store under it: headers, static libraries
 and the pkg-config file telvoq.pc.")
+
+set(CPACK_DEBIAN_VANTRIKD_PACKAGE_NAME vantrikd)
+set(CPACK_DEBIAN_VANTRIKD_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_VANTRIKD_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_BINARY_DIR}/vantrikd/conffiles
+    ${CMAKE_CURRENT_BINARY_DIR}/vantrikd/postinst
+    ${CMAKE_CURRENT_BINARY_DIR}/vantrikd/prerm
+    ${CMAKE_CURRENT_BINARY_DIR}/vantrikd/postrm)
+set(CPACK_DEBIAN_VANTRIKD_DESCRIPTION "call centre's live picture and web board as a service
+vantrikd runs the channel polls, the statistics query and the administrator's
+monitoring session of the console Vantrik with no window and no display, and
+serves the web board to wall screens and browsers, so that the board stays
+live when every console is closed; /healthz and /metrics tell a monitoring
+system how its sources fare.
+
+The systemd unit vantrikd.service is installed disabled: sign the service in
+with an administrator account of its own, then enable it.")
 
 set(CPACK_DEBIAN_VANTRIK_DEMO_PACKAGE_NAME vantrik-demo)
 set(CPACK_DEBIAN_VANTRIK_DEMO_PACKAGE_RECOMMENDS "xvfb")

@@ -13,7 +13,7 @@
 
 #include "db/dm_mysql.h"
 #include "instance_lock.h"
-#include "scripted_sign_in.h"
+#include "settings/scripted_sign_in.h"
 #include "settings/app_texts.h"
 #include "settings/console_state.h"
 #include "settings/qt_language.h"

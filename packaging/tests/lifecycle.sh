@@ -1,7 +1,7 @@
 # Installing, upgrading, removing and purging the packages with apt-get, and what each step
 # must leave on the machine.
 
-readonly all_packages=(vantrik telvoq telvoq-dev vantrik-demo)
+readonly all_packages=(vantrik telvoq telvoq-dev vantrikd vantrik-demo)
 readonly machine_store=/var/lib/vantrik/registry
 readonly system_config=/etc/xdg/vantrik/Config.ini
 
@@ -27,6 +27,7 @@ check_machine_is_clean() {
     fail "$(known_packages | xargs) on this machine already (installed or not purged); purge first"
   [ ! -e /var/lib/vantrik ] || fail "/var/lib/vantrik exists already; the test would remove it"
   [ ! -e /etc/xdg/vantrik ] || fail "/etc/xdg/vantrik exists already; the test would remove it"
+  [ ! -e /var/lib/vantrikd ] || fail "/var/lib/vantrikd exists already; the test would remove it"
 }
 
 # The paths the packages will put in place, and which of them exist before (shared folders).
@@ -102,6 +103,8 @@ check_purged() {
   done <"$work/paths"
   [ ! -e /var/lib/vantrik ] || { find /var/lib/vantrik >&2; fail "purge left /var/lib/vantrik"; }
   [ ! -e /etc/xdg/vantrik ] || fail "purge left /etc/xdg/vantrik"
+  [ ! -e /var/lib/vantrikd ] && [ ! -e /var/log/vantrikd ] && [ ! -e /etc/vantrik ] ||
+    fail "purge left the service's state, logs or settings"
   [ -s "$work/registry/HKEY_CURRENT_USER.reg" ] && [ -s "$work/home/.config/vantrik/Config.ini" ] ||
     fail "purge touched the user's own files"
   say "purged: nothing of the packages is left, the user's own files are"
