@@ -4,6 +4,7 @@
 readonly all_packages=(vantrik telvoq telvoq-dev vantrikd vantrik-demo)
 readonly machine_store=/var/lib/vantrik/registry
 readonly system_config=/etc/xdg/vantrik/Config.ini
+readonly service_config=/etc/vantrik/vantrikd.ini
 
 apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -y -q --no-install-recommends "$@"; }
 
@@ -89,10 +90,12 @@ check_removed() {
       fail "remove took the category $cat, which unregistration keeps"
   done
   [ -e "$system_config" ] || fail "remove took the conffile $system_config"
+  [ -e "$service_config" ] || fail "remove took the conffile $service_config"
   while read -r path; do
-    [ "$path" = "$system_config" ] || [ -d "$path" ] || [ ! -e "$path" ] || fail "remove left $path"
+    [ "$path" = "$system_config" ] || [ "$path" = "$service_config" ] || [ -d "$path" ] ||
+      [ ! -e "$path" ] || fail "remove left $path"
   done <"$work/paths"
-  say "removed: the class unregistered, its categories and $system_config kept"
+  say "removed: the class unregistered, its categories and the conffiles $system_config and $service_config kept"
 }
 
 check_purged() {
