@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "daemon.h"
+#include "db/db_connection.h"
 #include "daemon_args.h"
 #include "journal.h"
 #include "service_dirs.h"
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
     vantrik::Journal(3, "vantrikd: signalfd failed");
     return 1;
   }
+  vdb::InitClientLibrary();
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QCoreApplication app(qtArgc, qtArgv);
@@ -97,6 +100,9 @@ int main(int argc, char** argv) {
   const int started = daemon.Start();
   if (started != 0) return started;
   const int code = QCoreApplication::exec();
+  // The database's worker threads end before the process does, so that no query runs on while
+  // the libraries under it are torn down.
+  QThreadPool::globalInstance()->waitForDone(3000);
   daemon.Log(6, "vantrikd 끝");
   return code;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "db/db_connection.h"
 #include "db/dm_mysql.h"
 #include "instance_lock.h"
 #include "settings/scripted_sign_in.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   for (const std::string& a : command.rest) qtArgv.push_back(const_cast<char*>(a.c_str()));
   int qtArgc = static_cast<int>(qtArgv.size());
   qtArgv.push_back(nullptr);
+  vdb::InitClientLibrary();  // on this thread, before the statistics' workers connect
   QApplication app(qtArgc, qtArgv.data());
   QApplication::setApplicationName(QStringLiteral("vantrik"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantrik")));

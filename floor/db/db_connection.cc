@@ -9,11 +9,6 @@ namespace vdb {
 
 namespace {
 
-// The client library's global set-up is not thread-safe; queries run on worker threads.
-void InitLibraryOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
-}
 
 // Drops what is left of a multi-result answer. False when the server reports an error in a
 // later result (a procedure that fails after its first SELECT).
@@ -29,8 +24,14 @@ bool DrainResults(MYSQL* mysql) {
 
 }  // namespace
 
+// The client library's global set-up is not thread-safe; queries run on worker threads.
+void InitClientLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
 DbConnection::DbConnection() {
-  InitLibraryOnce();
+  InitClientLibrary();
   mysql_ = mysql_init(nullptr);
 }
 

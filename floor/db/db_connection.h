@@ -18,6 +18,12 @@ struct st_mysql;
 
 namespace vdb {
 
+// Sets the client library up, once per process (every connection asks too). A program calls
+// it on its main thread before any worker connects: the set-up brings up the TLS library,
+// whose per-thread state then belongs to the main thread and goes with the library's clean-up
+// at exit, rather than to a pool thread that may still live when the process ends.
+void InitClientLibrary();
+
 // The named columns of one result row, in the order they were asked for; a missing value
 // (SQL NULL) is nullptr.
 using RowValues = std::vector<const char*>;
