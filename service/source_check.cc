@@ -11,6 +11,7 @@
 
 #include "clock.h"
 #include "db/call_stats.h"
+#include "db/console_db_settings.h"
 #include "session/poll_lines.h"
 #include "settings/app_texts.h"
 #include "settings/base64.h"
@@ -90,12 +91,7 @@ int CheckSources(const ServiceSettings& settings, std::FILE* out) {
     Say(out, p.name, ok, g.ServerHost + ":" + std::to_string(p.port) + ": " + (r.error.empty() ? "no reply" : r.error));
     all = all && ok;
   }
-  vdb::DbSettings db;
-  db.host = g.DbHost;
-  db.port = g.DbPort;
-  db.database = g.DbName;
-  db.user = g.DbUser;
-  db.password = g.DbPassword;
+  const vdb::DbSettings db = vdb::ConsoleDbSettings(g);
   vdb::CallStats stats;
   const int code = vdb::SelectTotCallLog(db, vdb::ComputeStatsWindow(platform::LocalNow().tm, g.WorkStartHour),
                                          g.CompanyId, &stats);

@@ -1,5 +1,5 @@
-// vantrikd's small parts: its command line, its settings file, the journal's lines and the
-// notification datagram.
+// vantrikd's building blocks, each alone: its command line, its settings file, the journal's
+// lines and the notification datagram.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
