@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "clock.h"
+#include "db/console_db_settings.h"
 #include "settings/app_texts.h"
 #include "settings/console_state.h"
 #include "settings/reg_util.h"
@@ -34,11 +35,7 @@ void TdmMySql::DataModuleCreate() {
   g.DbHost = RegReadString(kManagerKey, "CTI_SERVER_IP_ADDRESS");
   g.ServerHost = RegReadString(kManagerKey, "CTI_SERVER_IP_ADDRESS");
   g.CompanyId = RegReadString(kManagerKey, "Com_ID");
-  tzConnect.host = g.DbHost;
-  tzConnect.port = g.DbPort;
-  tzConnect.database = g.DbName;
-  tzConnect.user = g.DbUser;
-  tzConnect.password = g.DbPassword;
+  tzConnect = vdb::ConsoleDbSettings(g);
 }
 
 void TdmMySql::SELECT_Tot_Call_log(DoneFn done) {

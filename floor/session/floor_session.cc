@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "chanstat/channel_poll.h"
+#include "db/console_db_settings.h"
 #include "db/dm_mysql.h"
 #include "kavlon_client.h"
 #include "monitoring/agent_control.h"
@@ -186,12 +187,7 @@ void FloorSession::QueryStats() {
 
 void FloorSession::ReadDirectory() {
   const ConsoleState& g = Globals();
-  vdb::DbSettings db;
-  db.host = g.DbHost;
-  db.port = g.DbPort;
-  db.database = g.DbName;
-  db.user = g.DbUser;
-  db.password = g.DbPassword;
+  const vdb::DbSettings db = vdb::ConsoleDbSettings(g);
   const std::string company = g.CompanyId;
   DirectoryFn fn = options_.directory;
   directoryReading_ = true;

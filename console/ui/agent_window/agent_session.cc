@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <ctime>
 
+#include "db/console_db_settings.h"
 #include "kavlon_client.h"
 #include "monitoring/agent_control.h"
 #include "settings/console_state.h"
@@ -60,12 +61,7 @@ void TfrmAgent_State::CheckSession(std::time_t now) {
 
 void TfrmAgent_State::SELECT_CTI_Agent_Log(std::function<void()> done) {
   const ConsoleState& g = Globals();
-  vdb::DbSettings tzConnect;
-  tzConnect.host = g.DbHost;
-  tzConnect.port = g.DbPort;
-  tzConnect.database = g.DbName;
-  tzConnect.user = g.DbUser;
-  tzConnect.password = g.DbPassword;
+  const vdb::DbSettings tzConnect = vdb::ConsoleDbSettings(g);
   const std::string company = g.CompanyId;
   DirectoryFn fn = options_.directory;
   directoryReading_ = true;
