@@ -37,6 +37,7 @@
 
 #include "CLibRPC_Server.h"
 #include "cti_records.h"
+#include "desk_bench_loop.h"
 #include "desk_bench_server.h"
 #include "itxcti_script.h"
 #include "control_thread.h"
@@ -45,17 +46,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using deskbench::Clock;
+using deskbench::NowNs;
+using deskbench::Of;
+using deskbench::RunUntil;
+using deskbench::Stats;
+
 std::atomic<std::int64_t> g_answerNs{0};
 std::atomic<int> g_answers{0};
 // The measuring thread sleeps while it waits, as a desk's GUI thread does between key presses:
 // a spinning waiter would take one of the machine's cores from the threads it measures.
 std::mutex g_answerMutex;
 std::condition_variable g_answered;
-
-std::int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
 
 void Ring(rpcserver::CLibRPC_Server* server, int client) { deskbench::Ring(server, client, "B0001"); }
 
@@ -89,25 +91,6 @@ void Serve(rpcserver::CLibRPC_Server* server, std::atomic<int>* deskClient) {
   deskbench::ServeDeskQueries(server, 3);
   server->Listen("127.0.0.1", 0);
   server->Start();
-}
-
-template <typename Pred>
-bool RunUntil(Pred done, int ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-struct Stats {
-  double median, p99;
-};
-Stats Of(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  if (v.empty()) return {0, 0};
-  return {v[v.size() / 2], v[std::min(v.size() - 1, static_cast<size_t>(v.size() * 0.99))]};
 }
 
 // Waits for the Answer a call just sent; the server's clock and ours are the same.

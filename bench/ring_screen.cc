@@ -27,6 +27,7 @@
 
 #include "CLibRPC_Server.h"
 #include "cti_records.h"
+#include "desk_bench_loop.h"
 #include "desk_bench_server.h"
 #include "itxcti_script.h"
 #include "kavlon_client.h"
@@ -34,11 +35,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
+using deskbench::Clock;
+using deskbench::NowNs;
+using deskbench::Of;
+using deskbench::RunUntil;
+using deskbench::Stats;
 
 const QString kRingTitle = QStringLiteral("전화가 왔습니다");
 
@@ -86,29 +87,10 @@ void Serve(rpcserver::CLibRPC_Server* server, std::atomic<int>* deskClient, std:
   server->Start();
 }
 
-template <typename Pred>
-bool RunUntil(Pred done, int ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
 // Runs the event loop for `ms`, as a desk waits between calls.
 void Idle(int ms) {
   const auto end = Clock::now() + std::chrono::milliseconds(ms);
   while (Clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-struct Stats {
-  double median, p99, max;
-};
-Stats Of(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  if (v.empty()) return {0, 0, 0};
-  return {v[v.size() / 2], v[std::min(v.size() - 1, static_cast<size_t>(v.size() * 0.99))], v.back()};
 }
 
 }  // namespace
