@@ -78,6 +78,19 @@ class BoardConsoleTest : public ConsoleTest {
     ctiPort_ = re.match(QString::fromUtf8(out)).captured(1).toInt();
     ASSERT_GT(ctiPort_, 0);
   }
+  // The board's section with its port and token.
+  void WriteBoardConfig() {
+    WriteConfig(std::string("ENABLED=1\r\nPORT=") + std::to_string(boardPort_) + "\r\nTOKEN=" + kToken + "\r\n");
+  }
+  // The console serving its board and polling the simulator.
+  void ShowServing() {
+    WriteBoardConfig();
+    Show();
+    win_->ctiPort = ctiPort_;
+  }
+  QString PageUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(boardPort_).arg(QLatin1String(kToken));
+  }
   std::string OperationLog() {
     std::string all;
     for (const QString& f : QDir(QStringLiteral("Log")).entryList(QDir::Files)) all += ReadFile("Log/" + f.toStdString());
@@ -136,7 +149,7 @@ TEST_F(BoardConsoleTest, WithoutATokenOneIsMadeStoredAndTheAddressLogged) {
 TEST_F(BoardConsoleTest, APortInUseIsSaidOnceAndTheConsoleRunsOn) {
   QTcpServer holder;
   ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, static_cast<quint16>(boardPort_)));
-  WriteConfig(std::string("ENABLED=1\r\nPORT=") + std::to_string(boardPort_) + "\r\nTOKEN=" + kToken + "\r\n");
+  WriteBoardConfig();
   Show();
   EXPECT_EQ(win_->webBoard, nullptr);
   const std::string text = "웹 상황판을 열 수 없습니다: 127.0.0.1:" + std::to_string(boardPort_) +
@@ -207,15 +220,13 @@ TEST_F(BoardConsoleTest, ThePageShowsWhatTheConsoleShowsAndFollowsTheSimulator) 
   plain.agentId = "a100";
   plain.agentName = Cp("김민준");
   directory_ = {plain, evil};
-  WriteConfig(std::string("ENABLED=1\r\nPORT=") + std::to_string(boardPort_) + "\r\nTOKEN=" + kToken + "\r\n");
-  Show();
-  win_->ctiPort = ctiPort_;
+  ShowServing();
   ASSERT_NE(win_->webBoard, nullptr);
 
   DevTools chrome;
   QString error;
   ASSERT_TRUE(chrome.Start(1920, 1080, &error)) << error.toStdString();
-  const QString url = QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(boardPort_).arg(QLatin1String(kToken));
+  const QString url = PageUrl();
   ASSERT_TRUE(chrome.Open(url));
   ASSERT_TRUE(chrome.WaitFor(QStringLiteral("document.querySelectorAll('#cti .tile').length === 240 && "
                                             "document.querySelectorAll('#ivr .tile').length === 120 && "
@@ -288,14 +299,12 @@ TEST_F(BoardConsoleTest, ThePageDrawsTheRunningTimesAsTheConsoleShowsThemPollAft
   b.agentId = "a101";
   b.agentName = Cp("이서연");
   directory_ = {a, b};
-  WriteConfig(std::string("ENABLED=1\r\nPORT=") + std::to_string(boardPort_) + "\r\nTOKEN=" + kToken + "\r\n");
-  Show();
-  win_->ctiPort = ctiPort_;
+  ShowServing();
   ASSERT_NE(win_->webBoard, nullptr);
   DevTools chrome;
   QString error;
   ASSERT_TRUE(chrome.Start(1920, 1080, &error)) << error.toStdString();
-  ASSERT_TRUE(chrome.Open(QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(boardPort_).arg(QLatin1String(kToken))));
+  ASSERT_TRUE(chrome.Open(PageUrl()));
   ASSERT_TRUE(chrome.WaitFor(QStringLiteral("document.querySelectorAll('#cti .tile').length === 240 && "
                                             "document.querySelectorAll('#agents .tile').length === 2"), 15000));
 
@@ -396,9 +405,7 @@ TEST_F(BoardConsoleTest, ThePageFitsEveryWallFromXgaToUhd) {
     a.extNo = std::to_string(4001 + i);
     directory_.push_back(a);
   }
-  WriteConfig(std::string("ENABLED=1\r\nPORT=") + std::to_string(boardPort_) + "\r\nTOKEN=" + kToken + "\r\n");
-  Show();
-  win_->ctiPort = ctiPort_;
+  ShowServing();
   ASSERT_NE(win_->webBoard, nullptr);
   // A floor at work: the CTI session up and its agent rounds coming, so no grid has a banner.
   win_->frmAgent_State->zepa_mononLoginOk();
@@ -424,7 +431,7 @@ TEST_F(BoardConsoleTest, ThePageFitsEveryWallFromXgaToUhd) {
     QString error;
     ASSERT_TRUE(chrome.Start(screen.w, screen.h, &error)) << error.toStdString();
     agentRound();
-    ASSERT_TRUE(chrome.Open(QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(boardPort_).arg(QLatin1String(kToken))));
+    ASSERT_TRUE(chrome.Open(PageUrl()));
     ASSERT_TRUE(chrome.WaitFor(QStringLiteral("document.querySelectorAll('#cti .tile').length === 240 && "
                                               "document.querySelectorAll('#agents .tile').length === 24 && "
                                               "!!document.getElementById('cti').dataset.px"), 15000))
@@ -462,7 +469,7 @@ TEST_F(BoardConsoleTest, ThePageFitsEveryWallFromXgaToUhd) {
 }
 
 TEST_F(BoardConsoleTest, TheTokenIsRequired) {
-  WriteConfig(std::string("ENABLED=1\r\nPORT=") + std::to_string(boardPort_) + "\r\nTOKEN=" + kToken + "\r\n");
+  WriteBoardConfig();
   Show();
   ASSERT_NE(win_->webBoard, nullptr);
   DevTools chrome;
