@@ -375,7 +375,14 @@ TEST_F(BoardLimitsTest, AClientThatDoesNotReadItsAnswersIsNotReadEither) {
   bool closed = false;
   EXPECT_EQ(Statuses(Ask("GET /state" + kWithToken + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")),
             std::vector<int>{200});
-  std::string got = Read(fd, [](const std::string& g) { return Statuses(g).size() == 200; }, 20000, &closed);
+  // Answers counted as they come, not by parsing the whole 40 MB again at every read: the
+  // board closes a kept-alive connection 10 s after its last answer, and a reader that slow
+  // would see that close before it has counted its answers.
+  std::size_t answers = 0, from = 0;
+  std::string got = Read(fd, [&](const std::string& g) {
+    for (std::size_t at; (at = g.find("HTTP/1.1 ", from)) != std::string::npos; from = at + 1) ++answers;
+    return answers == 200 && Statuses(g).size() == 200;  // the last one whole
+  }, 20000, &closed);
   EXPECT_FALSE(closed) << "not dropped: it never had more than one answer waiting";
   EXPECT_EQ(Statuses(got).size(), 200u);
   EXPECT_LE(stateReads_, 2) << "the answers share one reading of the state";
